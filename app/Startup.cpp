@@ -1,0 +1,2 @@
+// The program's start-up sequence.
+#include "Startup.h"

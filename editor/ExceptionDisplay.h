@@ -1,0 +1,32 @@
+// The application object's title and its default display of an exception that leaves
+// an event handler.
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <functional>
+
+namespace platform {
+class MessageBoxes;
+}
+
+namespace editor {
+
+// The application title; empty until the main window's creation sets it.
+void SetApplicationTitle(const QString& title);
+QString ApplicationTitle();
+
+// Where the default display shows its boxes; the start-up sets the real boxes, tests a fake.
+void SetExceptionMessageBoxes(platform::MessageBoxes* boxes);
+
+// The text the default display shows for a message: a "." is added when the message is
+// not empty and its last byte compares above ".".
+QString DisplayText(const QString& message);
+
+// Shows `e` in an error box captioned with the application title; nothing for EAbort.
+void ShowException(const std::exception& e);
+
+// Runs `handler`; an exception that leaves it goes to ShowException and stops there.
+void RunHandler(const std::function<void()>& handler);
+
+}  // namespace editor

@@ -1,0 +1,29 @@
+// The engine operations as the callers use them. The engine link implements them over
+// the engine library; tests put a scripted engine in its place.
+#pragma once
+
+#include "idapi32.h"
+
+namespace bde {
+
+class Engine {
+ public:
+  virtual ~Engine() = default;
+  virtual DBIResult DbiInit(pDBIEnv env) = 0;
+  virtual DBIResult DbiExit() = 0;
+  virtual DBIResult DbiOpenCfgInfoList(hDBICfg cfg, int32_t openMode, int32_t configMode,
+                                       const char* path, hDBICur* cursor) = 0;
+  virtual DBIResult DbiSetToBegin(hDBICur cursor) = 0;
+  virtual DBIResult DbiGetNextRecord(hDBICur cursor, int32_t lock, void* record, void* props) = 0;
+  virtual DBIResult DbiModifyRecord(hDBICur cursor, void* record, int32_t freeLock) = 0;
+  virtual DBIResult DbiCloseCursor(hDBICur* cursor) = 0;
+};
+
+// Statuses the engine link produces itself.
+inline constexpr DBIResult kStatusLibraryNotFound = 0x2108;
+inline constexpr DBIResult kStatusOutOfMemory = 0x2501;
+inline constexpr DBIResult kStatusLibraryLoadFailed = 0x2109;
+inline constexpr DBIResult kStatusNoEntryPoint = 0x2A06;
+inline constexpr DBIResult kStatusNotLoaded = 0x274F;
+
+}  // namespace bde

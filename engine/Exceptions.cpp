@@ -1,0 +1,25 @@
+#include "Exceptions.h"
+
+#include <cstdio>
+#include <typeinfo>
+
+namespace bde {
+
+std::string EngineErrorMessage(std::uint16_t status) {
+  char text[96];
+  std::snprintf(text, sizeof text,
+                "An error occurred while attempting to initialize the Borland Database Engine "
+                "(error $%.4X)",
+                static_cast<unsigned>(status));
+  return text;
+}
+
+EDBEngineError::EDBEngineError(std::uint16_t status)
+    : EDatabaseError(EngineErrorMessage(status)), status_(status) {}
+
+const char* ExceptionClassName(const std::exception& e) noexcept {
+  if (const auto* ours = dynamic_cast<const Exception*>(&e)) return ours->className();
+  return typeid(e).name();
+}
+
+}  // namespace bde

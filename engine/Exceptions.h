@@ -1,0 +1,74 @@
+// The program's exception types. Each carries the message the user sees and can name
+// its own class for the start-up report of an unexpected exception.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+namespace bde {
+
+class Exception : public std::exception {
+ public:
+  explicit Exception(std::string message) : message_(std::move(message)) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+  const std::string& message() const noexcept { return message_; }
+  virtual const char* className() const noexcept { return "Exception"; }
+
+ private:
+  std::string message_;  // single-byte text
+};
+
+class EDatabaseError : public Exception {
+ public:
+  using Exception::Exception;
+  const char* className() const noexcept override { return "EDatabaseError"; }
+};
+
+// A failure status of the engine.
+class EDBEngineError : public EDatabaseError {
+ public:
+  explicit EDBEngineError(std::uint16_t status);
+  std::uint16_t status() const noexcept { return status_; }
+  const char* className() const noexcept override { return "EDBEngineError"; }
+
+ private:
+  std::uint16_t status_;
+};
+
+class ERegistryException : public Exception {
+ public:
+  using Exception::Exception;
+  const char* className() const noexcept override { return "ERegistryException"; }
+};
+
+// A silent abort: the default display shows nothing for it.
+class EAbort : public Exception {
+ public:
+  using Exception::Exception;
+  const char* className() const noexcept override { return "EAbort"; }
+};
+
+// A text that should be a whole number and is not.
+class EConvertError : public Exception {
+ public:
+  using Exception::Exception;
+  const char* className() const noexcept override { return "EConvertError"; }
+};
+
+// A settings-file key that could not be written.
+class EIniFileException : public Exception {
+ public:
+  using Exception::Exception;
+  const char* className() const noexcept override { return "EIniFileException"; }
+};
+
+// The class name of any exception, for reports: ours name themselves, others say
+// what they are in C++ terms.
+const char* ExceptionClassName(const std::exception& e) noexcept;
+
+// "An error occurred while attempting to initialize the Borland Database Engine
+// (error $XXXX)" for a status.
+std::string EngineErrorMessage(std::uint16_t status);
+
+}  // namespace bde

@@ -1,0 +1,38 @@
+// The engine-access unit: one configuration value at a time, the engine checks, and the
+// installation and platform look-ups.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Engine.h"
+
+namespace platform {
+class MessageBoxes;
+class Registry;
+class SystemInfo;
+}  // namespace platform
+
+namespace bde {
+
+inline constexpr std::size_t kMaxNodePathLength = 255;
+inline constexpr std::size_t kMaxValueLength = 127;
+
+// The value at a configuration address ("\NODE\PATH\;ENTRY"); empty when the node has
+// no such entry.
+std::string GetConfigParam(Engine& engine, const std::string& address);
+
+// Replaces the value at a configuration address; the entry must exist.
+void SetConfigParam(Engine& engine, const std::string& address, const std::string& value);
+
+// Starts and stops the engine; shows a failure in a message box with the default caption.
+void CheckBDE(Engine& engine, platform::MessageBoxes& messages);
+
+// Starts and stops the engine; true when both succeeded. Shows nothing.
+bool BDEAvailable(Engine& engine);
+
+std::string GetBDEDllPath(const platform::Registry& registry);
+std::string GetBDEConfigFile(const platform::Registry& registry);
+std::uint16_t GetPlatformId(const platform::SystemInfo& system);
+
+}  // namespace bde

@@ -1,0 +1,43 @@
+// Loading a shared library at run time and finding its functions by name.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// A loaded library; destroying it releases the library.
+class Library {
+ public:
+  virtual ~Library() = default;
+  virtual void* symbol(const char* name) const = 0;  // nullptr when not exported
+};
+
+enum class LoadFailure {
+  None,
+  NotFound,     // no such file, or a library it depends on is missing
+  OutOfMemory,  // the loader ran out of memory
+  Other,        // anything else: not a library, wrong architecture, ...
+};
+
+struct LoadResult {
+  std::unique_ptr<Library> library;  // set exactly when failure == None
+  LoadFailure failure = LoadFailure::NotFound;
+  std::string detail;                // the loader's own words, for diagnostics
+};
+
+class LibraryLoader {
+ public:
+  virtual ~LibraryLoader() = default;
+  // Loads the file named `fileName` from the process's current directory; the stored
+  // name may differ in letter case.
+  virtual LoadResult loadFromCurrentDirectory(const std::string& fileName) = 0;
+  // Loads the file named `fileName` from `folder`; the stored name may differ in case.
+  virtual LoadResult loadFromFolder(const std::string& folder, const std::string& fileName) = 0;
+  // Loads `fileName` through the platform's standard library search.
+  virtual LoadResult loadFromStandardSearch(const std::string& fileName) = 0;
+};
+
+std::unique_ptr<LibraryLoader> makeSystemLibraryLoader();
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+// What the program asks of the operating system about itself.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// The platform identifier of this system: neither of the two Windows families
+// (1, the 95/98 family; 2, the NT family).
+inline constexpr std::uint16_t kThisPlatformId = 0;
+
+struct OsRelease {
+  std::string name;     // the system's name, as uname gives it ("Linux")
+  int major = 0;        // the kernel version's first two numbers
+  int minor = 0;
+};
+
+class SystemInfo {
+ public:
+  virtual ~SystemInfo() = default;
+  virtual std::uint16_t platformId() const = 0;
+  virtual std::uint64_t physicalMemoryBytes() const = 0;
+  virtual OsRelease osRelease() const = 0;
+};
+
+std::unique_ptr<SystemInfo> makeSystemInfo();
+
+}  // namespace platform
