@@ -1,1 +1,67 @@
-int main() { return 0; }
+// Ravelstone: edits the database engine's persistent configuration.
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include "ConfigAccess.h"
+#include "EngineLink.h"
+#include "ExceptionDisplay.h"
+#include "FileNames.h"
+#include "FileSystem.h"
+#include "LibraryLoader.h"
+#include "MessageBoxes.h"
+#include "PlacementStore.h"
+#include "ProfileFile.h"
+#include "Registry.h"
+#include "Shell.h"
+#include "Startup.h"
+#include "SystemInfo.h"
+#include "TForm1.h"
+#include "VersionInfo.h"
+
+namespace {
+
+// The machine registry lies at a fixed place relative to the installed program.
+std::string MachineRegistryPath() {
+  return QDir::cleanPath(QCoreApplication::applicationDirPath() + "/" +
+                         QStringLiteral(RAVELSTONE_REGISTRY_FROM_BIN))
+      .toStdString();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+
+  const std::string programPath = QCoreApplication::applicationFilePath().toStdString();
+  const auto registry = platform::makeRegistryFile(MachineRegistryPath());
+  const auto loader = platform::makeSystemLibraryLoader();
+  const auto messages = platform::makeMessageBoxes();
+  bde::EngineLink engine(*loader, *registry);
+  editor::SetExceptionMessageBoxes(messages.get());
+
+  const QString moduleName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+  return app::RunStartup(engine, *messages, moduleName, [&] {
+    const auto system = platform::makeSystemInfo();
+    const auto versions = platform::makeVersionQuery();
+    const auto profile = platform::makeProfileFile();
+    const auto placement = platform::makePlacementStore();
+    const auto files = platform::makeFileSystem();
+    const auto shell = platform::makeShell();
+    bde::EngineConfigAccess config(engine);
+    bde::SystemInstallationQueries installation(*registry, *system);
+
+    const editor::FormServices services{
+        config,
+        installation,
+        *versions,
+        *profile,
+        platform::ChangeFileExt(programPath, ".INI"),
+        *placement,
+        editor::AboutBoxServices{programPath, *versions, *system, *files, *shell},
+    };
+    editor::TForm1 form(services);
+    form.show();
+    QApplication::exec();
+  });
+}

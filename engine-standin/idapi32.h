@@ -53,9 +53,31 @@ _Static_assert(__builtin_offsetof(CFGDesc, szValue) == 162, "value field at offs
 #endif
 
 /* Statuses. 0 is success, DBIERR_EOF ends a cursor's entries; every other value is a
- * failure. The 0x3Exx statuses are this engine's own. */
+ * failure. The 0x3Exx statuses are this engine's own.
+ *
+ * Which function returns what:
+ *   DbiInitFn           BAD_VERSION, STORE_NO_REGISTRY (also for a registry file that
+ *                       cannot be parsed), STORE_UNREADABLE (also when the store is
+ *                       missing and cannot be created, e.g. its folder is missing),
+ *                       STORE_DAMAGED, STORE_BUSY, STORE_IO (creating the default store
+ *                       failed), NO_MEMORY
+ *   DbiExit             NOT_INITIALIZED
+ *   DbiOpenCfgInfoList  NOT_INITIALIZED, INVALID_PARAM (null pointer, open mode other than
+ *                       DBI_OPEN_READWRITE/DBI_OPEN_READONLY, configuration mode other than
+ *                       DBI_CFG_PERSISTENT, path without a NUL within DBI_MAX_PATH_SIZE),
+ *                       NODE_NOT_FOUND, STORE_DAMAGED (also an entry whose text does not
+ *                       fit its record field), STORE_UNREADABLE, STORE_BUSY, NO_MEMORY
+ *   DbiSetToBegin       INVALID_HANDLE
+ *   DbiGetNextRecord    INVALID_HANDLE, INVALID_PARAM (null record buffer), EOF
+ *   DbiModifyRecord     INVALID_HANDLE, INVALID_PARAM (null buffer, value field without a
+ *                       NUL), READONLY_CURSOR, NO_CURRENT_RECORD (also when the entry has
+ *                       gone from the store), NOT_A_VALUE, STORE_READONLY, STORE_BUSY,
+ *                       STORE_IO, STORE_DAMAGED, NO_MEMORY
+ *   DbiCloseCursor      INVALID_PARAM (null pointer), INVALID_HANDLE
+ * A cursor handle stops being valid at DbiCloseCursor and at the last DbiExit. */
 #define DBIERR_NONE 0x0000
 #define DBIERR_EOF 0x2202
+#define DBIERR_NO_MEMORY 0x2501          /* memory ran out                            */
 #define DBIERR_STORE_NO_REGISTRY 0x3E01  /* machine registry or CONFIGFILE01 missing */
 #define DBIERR_STORE_UNREADABLE 0x3E02   /* store cannot be opened or read            */
 #define DBIERR_STORE_DAMAGED 0x3E03      /* store is not a valid configuration store  */

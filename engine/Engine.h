@@ -25,5 +25,7 @@ inline constexpr DBIResult kStatusOutOfMemory = 0x2501;
 inline constexpr DBIResult kStatusLibraryLoadFailed = 0x2109;
 inline constexpr DBIResult kStatusNoEntryPoint = 0x2A06;
 inline constexpr DBIResult kStatusNotLoaded = 0x274F;
+// A start refused because 65535 starts are already waiting for their stop.
+inline constexpr DBIResult kStatusTooManyStarts = 0x2502;
 
 }  // namespace bde

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -39,5 +40,9 @@ class LibraryLoader {
 };
 
 std::unique_ptr<LibraryLoader> makeSystemLibraryLoader();
+
+// The failure that the loader's message for a failed load stands for: a missing file or
+// dependency is NotFound, an allocation failure OutOfMemory, anything else Other.
+LoadFailure loadFailureFromMessage(std::string_view message);
 
 }  // namespace platform

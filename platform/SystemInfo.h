@@ -27,4 +27,8 @@ class SystemInfo {
 
 std::unique_ptr<SystemInfo> makeSystemInfo();
 
+// The release named by the system's name and its kernel release text as uname gives them:
+// "6.1.0-18-amd64" is 6.1. A number that is missing counts as 0.
+OsRelease osReleaseFrom(const std::string& systemName, const std::string& release);
+
 }  // namespace platform

@@ -1,0 +1,140 @@
+// Reading and writing the 26 catalogue values through the engine link against the real
+// engine library, beside the floors of the same work done by hand in the same run:
+// loading and releasing the library, opening the store, and one row read or one durable
+// one-row commit per value.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "EngineLink.h"
+#include "LibraryLoader.h"
+#include "Registry.h"
+#include "SettingsCatalogue.h"
+#include "bcBDEinit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kLibraryPath = std::string(ENGINE_LIBRARY_DIR) + "/IDAPI32.DLL";
+
+// A machine registry and a store of its own in a temporary folder.
+class Installation {
+ public:
+  Installation() {
+    char pattern[] = "/tmp/ravelstone-bench-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("no temporary folder");
+    dir_ = pattern;
+    store_ = (dir_ / "IDAPI32.CFG").string();
+    const fs::path reg = dir_ / "machine.reg";
+    std::ofstream(reg) << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Database Engine]\n"
+                       << "\"DLLPATH\"=\"" << ENGINE_LIBRARY_DIR << "/\"\n"
+                       << "\"CONFIGFILE01\"=\"" << store_ << "\"\n";
+    setenv("RAVELSTONE_MACHINE_REG", reg.c_str(), 1);
+    registry_ = platform::makeRegistryFile(reg.string());
+    loader_ = platform::makeSystemLibraryLoader();
+    link_ = std::make_unique<bde::EngineLink>(*loader_, *registry_);
+    bde::GetConfigParam(*link_, "\\SYSTEM\\INIT\\;LANGDRIVER");  // creates the store
+  }
+  ~Installation() { fs::remove_all(dir_); }
+
+  bde::Engine& engine() { return *link_; }
+  const std::string& store() const { return store_; }
+  fs::path file(const char* name) const { return dir_ / name; }
+
+ private:
+  fs::path dir_;
+  std::string store_;
+  std::unique_ptr<platform::Registry> registry_;
+  std::unique_ptr<platform::LibraryLoader> loader_;
+  std::unique_ptr<bde::EngineLink> link_;
+};
+
+Installation& installation() {
+  static Installation instance;
+  return instance;
+}
+
+void check(int rc, sqlite3* db) {
+  if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
+    throw std::runtime_error(db ? sqlite3_errmsg(db) : "sqlite failure");
+}
+
+// Loading and releasing the engine library, as the link does around every value.
+struct LoadedLibrary {
+  void* handle = dlopen(kLibraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  LoadedLibrary() {
+    if (!handle) throw std::runtime_error(dlerror());
+  }
+  ~LoadedLibrary() { dlclose(handle); }
+};
+
+struct Database {
+  sqlite3* db = nullptr;
+  Database(const std::string& path, int flags) { check(sqlite3_open_v2(path.c_str(), &db, flags, nullptr), db); }
+  ~Database() { sqlite3_close(db); }
+  void exec(const char* sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db); }
+};
+
+void BM_Read26Values(benchmark::State& state) {
+  auto& engine = installation().engine();
+  const auto rows = editor::EngineTransferRows(false);
+  for (auto _ : state)
+    for (const auto* row : rows) benchmark::DoNotOptimize(bde::GetConfigParam(engine, std::string(row->address)));
+}
+
+void BM_Read26Floor(benchmark::State& state) {
+  const std::string store = installation().store();
+  for (auto _ : state)
+    for (int i = 0; i < 26; ++i) {
+      LoadedLibrary library;
+      Database store_db(store, SQLITE_OPEN_READONLY);
+      sqlite3_stmt* stmt = nullptr;
+      check(sqlite3_prepare_v2(store_db.db, "SELECT name FROM sqlite_master LIMIT 1", -1, &stmt, nullptr), store_db.db);
+      check(sqlite3_step(stmt), store_db.db);
+      benchmark::DoNotOptimize(sqlite3_column_text(stmt, 0));
+      sqlite3_finalize(stmt);
+    }
+}
+
+void BM_Write26Values(benchmark::State& state) {
+  auto& engine = installation().engine();
+  const auto rows = editor::EngineTransferRows(false);
+  std::vector<std::string> values;
+  for (const auto* row : rows) values.push_back(bde::GetConfigParam(engine, std::string(row->address)));
+  for (auto _ : state)
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      bde::SetConfigParam(engine, std::string(rows[i]->address), values[i]);
+}
+
+void BM_Write26Floor(benchmark::State& state) {
+  const std::string path = installation().file("floor.db").string();
+  {
+    Database setup(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    setup.exec("CREATE TABLE IF NOT EXISTS entry(id INTEGER PRIMARY KEY, value TEXT);"
+               "INSERT OR REPLACE INTO entry VALUES(1, 'x');");
+  }
+  for (auto _ : state)
+    for (int i = 0; i < 26; ++i) {
+      LoadedLibrary library;
+      Database db(path, SQLITE_OPEN_READWRITE);
+      db.exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;");
+      db.exec("BEGIN IMMEDIATE; UPDATE entry SET value = 'y' WHERE id = 1; COMMIT;");
+    }
+}
+
+BENCHMARK(BM_Read26Values)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Read26Floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Write26Values)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Write26Floor)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

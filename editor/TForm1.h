@@ -1,0 +1,68 @@
+// The main window: one box or FALSE/TRUE list per setting, the four transfers between
+// the window, the engine and the settings file, and the engine's version and default
+// configuration file.
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FormServices.h"
+#include "SettingsCatalogue.h"
+#include "ui_TForm1.h"
+
+class QComboBox;
+
+namespace editor {
+
+class FormPlacement;
+
+// True on the NT platform; chooses which shared-memory location box the engine
+// transfers use. Only FormCreate sets it.
+extern bool IsWinNT;
+
+class TForm1 : public QMainWindow, private Ui::TForm1 {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(const FormServices& services, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  void FormCreate();
+  void btnGetClick();
+  void btnWriteIniClick();
+  void btnReadIniClick();
+  void btnSetClick();
+  void Exit1Click();
+  void About1Click();
+  void TrueFalse(QComboBox* box, const QString& text);
+
+  void WriteIni();
+  void ReadIni();
+  void GetConfig();
+  void SetConfig();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void ApplyDesignedLook();
+  void ConnectHandlers();
+  void FitClientAreaBars();
+  void ShowPlatformCaption();
+
+  QWidget& RowControl(const CatalogueRow& row) const;
+  void ShowRowValue(const CatalogueRow& row, const std::string& value);
+  // Every row's value as single-byte text; refuses the whole set when one value holds
+  // a character that has none, so that nothing is written.
+  std::vector<std::string> SingleByteValues(const std::vector<const CatalogueRow*>& rows) const;
+
+  FormServices services_;
+  FormPlacement* FormPlacement1;  // owned by the window
+};
+
+// The main window; set from the start of its construction until its destruction.
+extern TForm1* Form1;
+
+}  // namespace editor

@@ -1,0 +1,70 @@
+#include "Engine.h"
+
+#include <cstring>
+#include <string>
+
+#include "EngineFailure.h"
+#include "NodePath.h"
+#include "StoreLocation.h"
+
+namespace standin {
+namespace {
+
+std::uintptr_t handleKey(hDBICur handle) { return reinterpret_cast<std::uintptr_t>(handle); }
+
+}  // namespace
+
+void Engine::start(std::uint16_t version) {
+  if (version != DBI_INTERFACE_VERSION) throw EngineFailure(DBIERR_BAD_VERSION);
+  if (starts_ == 0) store_ = ConfigStore::open(storePathFromRegistry(machineRegistryPath()));
+  ++starts_;
+}
+
+void Engine::stop() {
+  if (starts_ == 0) throw EngineFailure(DBIERR_NOT_INITIALIZED);
+  if (--starts_ == 0) {
+    cursors_.clear();
+    store_.reset();
+  }
+}
+
+ConfigStore &Engine::store() {
+  if (!store_) throw EngineFailure(DBIERR_NOT_INITIALIZED);
+  return *store_;
+}
+
+hDBICur Engine::openCursor(std::string_view nodePath, bool readOnly) {
+  auto &configuration = store();
+  const auto levels = splitNodePath(nodePath);
+  if (!levels) throw EngineFailure(DBIERR_NODE_NOT_FOUND);
+  auto cursor = std::make_unique<ConfigCursor>(configuration.entriesBelow(*levels), readOnly);
+  const auto key = ++lastHandle_;
+  cursors_.emplace(key, std::move(cursor));
+  return reinterpret_cast<hDBICur>(key);
+}
+
+ConfigCursor &Engine::cursor(hDBICur handle) {
+  const auto found = cursors_.find(handleKey(handle));
+  if (found == cursors_.end()) throw EngineFailure(DBIERR_INVALID_HANDLE);
+  return *found->second;
+}
+
+void Engine::closeCursor(hDBICur handle) {
+  if (cursors_.erase(handleKey(handle)) == 0) throw EngineFailure(DBIERR_INVALID_HANDLE);
+}
+
+void Engine::modifyCurrent(hDBICur handle, const CFGDesc &record) {
+  auto &open = cursor(handle);
+  if (open.readOnly()) throw EngineFailure(DBIERR_READONLY_CURSOR);
+  ConfigEntry *entry = open.current();
+  if (entry == nullptr) throw EngineFailure(DBIERR_NO_CURRENT_RECORD);
+  if (entry->isNode) throw EngineFailure(DBIERR_NOT_A_VALUE);
+  // Only the value field is taken; it must hold its NUL within its own bytes.
+  const void *end = std::memchr(record.szValue, '\0', sizeof record.szValue);
+  if (end == nullptr) throw EngineFailure(DBIERR_INVALID_PARAM);
+  std::string value(record.szValue, static_cast<const char *>(end));
+  store().replaceValue(entry->id, value);
+  entry->value = std::move(value);
+}
+
+}  // namespace standin

@@ -1,0 +1,41 @@
+// The engine's state within one process: how often it was started, the store connection
+// and the open cursors.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string_view>
+
+#include "ConfigCursor.h"
+#include "ConfigStore.h"
+#include "idapi32.h"
+
+namespace standin {
+
+class Engine {
+ public:
+  // The first start opens the store; later ones only count. Throws EngineFailure.
+  void start(std::uint16_t version);
+  // The last stop closes the store and every cursor still open.
+  void stop();
+
+  hDBICur openCursor(std::string_view nodePath, bool readOnly);
+  // Throws EngineFailure(DBIERR_INVALID_HANDLE) for a handle that is not open.
+  ConfigCursor &cursor(hDBICur handle);
+  void closeCursor(hDBICur handle);
+
+  void modifyCurrent(hDBICur handle, const CFGDesc &record);
+
+ private:
+  ConfigStore &store();
+
+  unsigned starts_ = 0;
+  std::unique_ptr<ConfigStore> store_;
+  // Handles are numbers never given out twice, so a stale handle cannot reach a newer
+  // cursor and is never dereferenced.
+  std::map<std::uintptr_t, std::unique_ptr<ConfigCursor>> cursors_;
+  std::uintptr_t lastHandle_ = 0;
+};
+
+}  // namespace standin

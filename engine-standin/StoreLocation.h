@@ -1,0 +1,22 @@
+// Where the engine finds its persistent configuration: the path in the value
+// CONFIGFILE01 of its installation record in the machine registry.
+#pragma once
+
+#include <string>
+
+namespace standin {
+
+// The machine registry file: $RAVELSTONE_MACHINE_REG when set, else the installed
+// registry found relative to this library's own file.
+std::string machineRegistryPath();
+
+// The store path held by CONFIGFILE01 in the registry file at `registryPath`.
+// Throws EngineFailure(DBIERR_STORE_NO_REGISTRY) when the file, the key or the value is
+// missing, unreadable or not a string.
+std::string storePathFromRegistry(const std::string &registryPath);
+
+// Replaces each %NAME% whose variable is set by its value, as an expandable registry
+// string is read; other text, unknown names included, stays as it is.
+std::string expandEnvironmentStrings(const std::string &text);
+
+}  // namespace standin

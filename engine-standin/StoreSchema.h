@@ -1,0 +1,19 @@
+// The layout of the configuration store: one table of entries, each node or value
+// pointing at the node above it, tagged with an application id and a format number so
+// that a foreign or older database is recognised before it is used.
+#pragma once
+
+#include <sqlite3.h>
+
+namespace standin {
+
+// Makes the tables in an empty database (inside the caller's transaction).
+void createSchema(sqlite3 *db);
+
+// Throws EngineFailure(DBIERR_STORE_DAMAGED) unless `db` is a store of this format.
+void checkSchema(sqlite3 *db);
+
+// How long a change or a read waits for another process's lock.
+constexpr int kLockWaitMilliseconds = 5000;
+
+}  // namespace standin

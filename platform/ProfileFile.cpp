@@ -1,0 +1,308 @@
+#include "ProfileFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+// ---------------------------------------------------------------------------------
+// The text
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimBlanks(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+}
+
+bool holdsLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+// One line of the file: its text and its own line end, kept so that an untouched line
+// is written back byte for byte.
+struct Line {
+  std::string text;
+  std::string end;  // "\r\n", "\n", or "" for a last line without one
+};
+
+std::vector<Line> splitLines(std::string_view text) {
+  std::vector<Line> lines;
+  while (!text.empty()) {
+    const std::size_t newline = text.find('\n');
+    if (newline == std::string_view::npos) {
+      lines.push_back({std::string(text), ""});
+      break;
+    }
+    const std::size_t textEnd = (newline > 0 && text[newline - 1] == '\r') ? newline - 1 : newline;
+    lines.push_back({std::string(text.substr(0, textEnd)), std::string(text.substr(textEnd, newline + 1 - textEnd))});
+    text.remove_prefix(newline + 1);
+  }
+  return lines;
+}
+
+std::string joinLines(const std::vector<Line>& lines) {
+  std::string text;
+  for (const Line& line : lines) text += line.text + line.end;
+  return text;
+}
+
+enum class LineKind { Other, Section, Key };
+
+struct LineMeaning {
+  LineKind kind = LineKind::Other;
+  std::string_view name;   // the section's or the key's name, blanks removed
+  std::string_view value;  // a key's value, blanks removed
+};
+
+LineMeaning interpret(std::string_view line) {
+  const std::string_view text = trimBlanks(line);
+  if (text.empty() || text.front() == ';') return {};
+  if (text.front() == '[') {
+    const std::size_t close = text.find(']');
+    if (close == std::string_view::npos) return {};
+    return {LineKind::Section, trimBlanks(text.substr(1, close - 1)), {}};
+  }
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos) return {};
+  return {LineKind::Key, trimBlanks(text.substr(0, equals)), trimBlanks(text.substr(equals + 1))};
+}
+
+bool isSectionNamed(const Line& line, std::string_view section) {
+  const LineMeaning meaning = interpret(line.text);
+  return meaning.kind == LineKind::Section && equalsIgnoringAsciiCase(meaning.name, section);
+}
+
+std::string_view withoutMatchingQuotes(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
+std::string cutToReadMax(std::string_view text) { return std::string(text.substr(0, kProfileReadMax)); }
+
+bool isWritableEntry(std::string_view section, std::string_view key, std::string_view value) {
+  return section.find(']') == std::string_view::npos && !holdsLineBreak(section) && !key.empty() &&
+         key.find('=') == std::string_view::npos && key.front() != '[' && key.front() != ';' &&
+         !holdsLineBreak(key) && !holdsLineBreak(value);
+}
+
+// ---------------------------------------------------------------------------------
+// The file
+
+// An open file descriptor, closed when it goes out of scope.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() { closeNow(); }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes now, telling whether everything written reached the file.
+  bool closeNow() {
+    if (fd_ < 0) return true;
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    return closed;
+  }
+
+ private:
+  int fd_;
+};
+
+// A temporary file made by mkstemp, removed again unless it has been put in place.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(std::string pathPattern)
+      : path_(std::move(pathPattern)), fd_(::mkstemp(path_.data())) {}
+  ~TemporaryFile() {
+    if (created_ && !placed_) ::unlink(path_.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  bool created() const { return created_; }
+  const std::string& path() const { return path_; }
+  FileDescriptor& fd() { return fd_; }
+  void markPlaced() { placed_ = true; }
+
+ private:
+  std::string path_;  // the pattern until mkstemp fills it in
+  FileDescriptor fd_;
+  bool created_ = fd_.valid();
+  bool placed_ = false;
+};
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Whether this user may change `path`. A path without any write permission bit counts as
+// read-only even for the superuser, as the read-only attribute does on the original
+// platform.
+bool mayWrite(const std::string& path, const struct stat& info, int accessMode) {
+  return (info.st_mode & 0222) != 0 && ::access(path.c_str(), accessMode) == 0;
+}
+
+mode_t permissionsForNewFile() {
+  const mode_t mask = ::umask(0);  // the only way to learn it; put back at once
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return text;
+}
+
+// Puts `text` in place of the file at `path` so that a reader sees either the old file or
+// the new one whole, never a part: the text goes to a temporary file in the same folder,
+// which is then renamed over the target.
+bool replaceFile(const std::string& path, const std::string& folder, std::string_view text, mode_t mode) {
+  TemporaryFile temporary(folder + "/.ravelstone-profile-XXXXXX");
+  if (!temporary.created()) return false;
+  const int fd = temporary.fd().get();
+  if (!writeAll(fd, text) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0 || !temporary.fd().closeNow()) {
+    return false;
+  }
+  if (::rename(temporary.path().c_str(), path.c_str()) != 0) return false;
+  temporary.markPlaced();
+  // Make the rename itself durable; the new file is in place whatever this gives.
+  FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folderFd.valid()) ::fsync(folderFd.get());
+  return true;
+}
+
+class SystemProfileFile : public ProfileFile {
+ public:
+  std::string readString(const std::string& path, const std::string& section, const std::string& key,
+                         const std::string& defaultValue) const override {
+    struct stat info {};
+    std::optional<std::string> text;
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) text = readFile(path);
+    return profileRead(text ? *text : std::string_view{}, section, key, defaultValue);
+  }
+
+  bool writeString(const std::string& path, const std::string& section, const std::string& key,
+                   const std::string& value) override {
+    const std::string folder = folderOf(path);
+    struct stat folderInfo {};
+    if (::stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode) ||
+        !mayWrite(folder, folderInfo, W_OK | X_OK)) {
+      return false;
+    }
+    struct stat fileInfo {};
+    const bool exists = ::stat(path.c_str(), &fileInfo) == 0;
+    std::string current;
+    if (exists) {
+      if (!S_ISREG(fileInfo.st_mode) || !mayWrite(path, fileInfo, W_OK)) return false;
+      std::optional<std::string> text = readFile(path);
+      if (!text) return false;
+      current = std::move(*text);
+    }
+    const std::optional<std::string> updated = profileWrite(current, section, key, value);
+    if (!updated) return false;
+    if (exists && *updated == current) return true;
+    const mode_t mode = exists ? (fileInfo.st_mode & 07777) : permissionsForNewFile();
+    return replaceFile(path, folder, *updated, mode);
+  }
+};
+
+}  // namespace
+
+std::string profileRead(std::string_view text, std::string_view section, std::string_view key,
+                        std::string_view defaultValue) {
+  section = trimBlanks(section);
+  key = trimBlanks(key);
+  bool inSection = false;
+  for (const Line& line : splitLines(text)) {
+    const LineMeaning meaning = interpret(line.text);
+    if (meaning.kind == LineKind::Section) {
+      if (inSection) break;  // only the first section of the name counts
+      inSection = equalsIgnoringAsciiCase(meaning.name, section);
+    } else if (inSection && meaning.kind == LineKind::Key && !key.empty() &&
+               equalsIgnoringAsciiCase(meaning.name, key)) {
+      return cutToReadMax(withoutMatchingQuotes(meaning.value));
+    }
+  }
+  while (!defaultValue.empty() && isBlank(defaultValue.back())) defaultValue.remove_suffix(1);
+  return cutToReadMax(defaultValue);
+}
+
+std::optional<std::string> profileWrite(std::string_view text, std::string_view section,
+                                        std::string_view key, std::string_view value) {
+  section = trimBlanks(section);
+  key = trimBlanks(key);
+  if (!isWritableEntry(section, key, value)) return std::nullopt;
+
+  std::vector<Line> lines = splitLines(text);
+  const auto withEnd = std::find_if(lines.begin(), lines.end(), [](const Line& l) { return !l.end.empty(); });
+  const std::string lineEnd = withEnd != lines.end() ? withEnd->end : "\r\n";
+  const std::string keyLine = std::string(key) + "=" + std::string(value);
+
+  const auto heading = std::find_if(lines.begin(), lines.end(), [&](const Line& l) { return isSectionNamed(l, section); });
+  if (heading == lines.end()) {
+    if (!lines.empty() && lines.back().end.empty()) lines.back().end = lineEnd;
+    lines.push_back({"[" + std::string(section) + "]", lineEnd});
+    lines.push_back({keyLine, lineEnd});
+    return joinLines(lines);
+  }
+
+  std::size_t lastKeyLine = static_cast<std::size_t>(heading - lines.begin());
+  for (std::size_t i = lastKeyLine + 1; i < lines.size(); ++i) {
+    const LineMeaning meaning = interpret(lines[i].text);
+    if (meaning.kind == LineKind::Section) break;
+    if (meaning.kind != LineKind::Key) continue;
+    if (equalsIgnoringAsciiCase(meaning.name, key)) {
+      std::string& line = lines[i].text;
+      line.replace(line.find('=') + 1, std::string::npos, value);
+      return joinLines(lines);
+    }
+    lastKeyLine = i;
+  }
+  // The line the key goes after needs an end of its own if it was the file's last.
+  if (lines[lastKeyLine].end.empty()) lines[lastKeyLine].end = lineEnd;
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastKeyLine) + 1, Line{keyLine, lineEnd});
+  return joinLines(lines);
+}
+
+std::unique_ptr<ProfileFile> makeProfileFile() { return std::make_unique<SystemProfileFile>(); }
+
+}  // namespace platform

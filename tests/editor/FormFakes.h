@@ -1,0 +1,219 @@
+// Stand-ins for everything the main window reaches, and a fixture that builds the
+// window on them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ConfigAccess.h"
+#include "Exceptions.h"
+#include "ExceptionDisplay.h"
+#include "FileSystem.h"
+#include "FormServices.h"
+#include "MessageBoxes.h"
+#include "PlacementStore.h"
+#include "ProfileFile.h"
+#include "SettingsCatalogue.h"
+#include "Shell.h"
+#include "SystemInfo.h"
+#include "TForm1.h"
+#include "VersionInfo.h"
+
+namespace editor_test {
+
+// Engine values by address; an address it does not hold reads as "" (a missing entry).
+class FakeConfig : public bde::ConfigAccess {
+ public:
+  std::map<std::string, std::string> values;
+  std::vector<std::string> gets;
+  std::vector<std::pair<std::string, std::string>> sets;
+  int failAtCall = 0;  // 1-based number of the get or set that fails; 0: none
+
+  std::string get(const std::string& address) override {
+    FailIfDue();
+    gets.push_back(address);
+    const auto it = values.find(address);
+    return it == values.end() ? std::string() : it->second;
+  }
+  void set(const std::string& address, const std::string& value) override {
+    FailIfDue();
+    sets.emplace_back(address, value);
+    values[address] = value;
+  }
+
+ private:
+  void FailIfDue() {
+    if (++calls_ == failAtCall) throw bde::EDBEngineError(0x2101);
+  }
+  int calls_ = 0;
+};
+
+class FakeInstallation : public bde::InstallationQueries {
+ public:
+  std::uint16_t platform = 1;
+  std::string dllPath = "/opt/bde/Idapi32.dll";
+  std::string configFile = "/opt/bde/IDAPI32.CFG";
+  std::optional<std::string> dllPathFailure;  // ERegistryException message
+
+  std::uint16_t platformId() override { return platform; }
+  std::string bdeDllPath() override {
+    if (dllPathFailure) throw bde::ERegistryException(*dllPathFailure);
+    return dllPath;
+  }
+  std::string bdeConfigFile() override { return configFile; }
+};
+
+class FakeVersions : public platform::VersionQuery {
+ public:
+  std::map<std::string, platform::VersionInfo> files;
+  std::optional<platform::VersionInfo> read(const std::string& path) const override {
+    const auto it = files.find(path);
+    if (it == files.end()) return std::nullopt;
+    return it->second;
+  }
+};
+
+class FakeProfile : public platform::ProfileFile {
+ public:
+  struct Write {
+    std::string path, section, key, value;
+  };
+  std::map<std::pair<std::string, std::string>, std::string> values;
+  std::vector<Write> writes;
+  int failAtWrite = 0;  // 1-based; 0: none
+  mutable int reads = 0;
+
+  std::string readString(const std::string&, const std::string& section, const std::string& key,
+                         const std::string& defaultValue) const override {
+    ++reads;
+    const auto it = values.find({section, key});
+    return it == values.end() ? defaultValue : it->second;
+  }
+  bool writeString(const std::string& path, const std::string& section, const std::string& key,
+                   const std::string& value) override {
+    if (++writeCalls_ == failAtWrite) return false;
+    writes.push_back({path, section, key, value});
+    values[{section, key}] = value;
+    return true;
+  }
+
+ private:
+  int writeCalls_ = 0;
+};
+
+class FakePlacement : public platform::PlacementStore {
+ public:
+  std::map<QString, int> values;
+  std::optional<int> readInt(const QString& name) const override {
+    const auto it = values.find(name);
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+  }
+  void writeInt(const QString& name, int value) override { values[name] = value; }
+};
+
+class FakeMessageBoxes : public platform::MessageBoxes {
+ public:
+  struct Shown {
+    QString caption, text;
+    bool cursorOverridden;
+  };
+  std::vector<Shown> shown;
+  void showError(const QString& caption, const QString& text) override {
+    shown.push_back({caption, text, QApplication::overrideCursor() != nullptr});
+  }
+};
+
+class FakeSystem : public platform::SystemInfo {
+ public:
+  std::uint16_t platformId() const override { return 0; }
+  std::uint64_t physicalMemoryBytes() const override { return 0; }
+  platform::OsRelease osRelease() const override { return {}; }
+};
+
+class FakeFiles : public platform::FileSystem {
+ public:
+  bool fileExists(const std::string&) const override { return false; }
+};
+
+class FakeShell : public platform::Shell {
+ public:
+  bool open(const QUrl&) override { return false; }
+};
+
+// The value the fake engine holds for a row: "TRUE" for FALSE/TRUE rows, else a text
+// that names the row.
+inline std::string EngineValueFor(const editor::CatalogueRow& row) {
+  return row.kind == editor::ControlKind::FalseTrueBox ? "TRUE" : "v" + std::to_string(row.position);
+}
+
+// Builds the window on fakes; the engine holds a value for every address.
+class FormTest : public ::testing::Test {
+ protected:
+  FormTest() {
+    editor::IsWinNT = false;
+    editor::SetApplicationTitle(QString());
+    editor::SetExceptionMessageBoxes(&boxes);
+    for (const editor::CatalogueRow& row : editor::SettingsCatalogue())
+      config.values[std::string(row.address)] = EngineValueFor(row);
+  }
+  ~FormTest() override {
+    form.reset();
+    editor::SetExceptionMessageBoxes(nullptr);
+    editor::IsWinNT = false;
+  }
+
+  editor::TForm1& MakeForm() {
+    form = std::make_unique<editor::TForm1>(Services());
+    return *form;
+  }
+
+  editor::FormServices Services() {
+    return editor::FormServices{config, installation, versions, profile, settingsPath, placement,
+                                editor::AboutBoxServices{"/opt/ravelstone/bin/ravelstone", versions,
+                                                         system, files, shell}};
+  }
+
+  template <typename Control = QWidget>
+  Control* Find(const char* name) const {
+    auto* control = form->findChild<Control*>(QString::fromLatin1(name));
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+  }
+  QLineEdit* Edit(std::string_view name) const {
+    return Find<QLineEdit>(std::string(name).c_str());
+  }
+  QComboBox* Combo(std::string_view name) const {
+    return Find<QComboBox>(std::string(name).c_str());
+  }
+  void Click(const char* button) const { Find<QAbstractButton>(button)->click(); }
+  // The text a row's control shows: an edit box's text or a list's chosen item.
+  QString Shown(const editor::CatalogueRow& row) const {
+    if (row.kind == editor::ControlKind::EditBox) return Edit(row.control)->text();
+    return Combo(row.control)->currentText();
+  }
+
+  FakeConfig config;
+  FakeInstallation installation;
+  FakeVersions versions;
+  FakeProfile profile;
+  FakePlacement placement;
+  FakeMessageBoxes boxes;
+  FakeSystem system;
+  FakeFiles files;
+  FakeShell shell;
+  std::string settingsPath = "/opt/ravelstone/bin/ravelstone.INI";
+  std::unique_ptr<editor::TForm1> form;
+};
+
+}  // namespace editor_test

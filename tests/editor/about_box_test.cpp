@@ -1,0 +1,240 @@
+// The about box as a user meets it, with fake platform services.
+#include "AboutBox.h"
+#include "AboutText.h"
+#include "Exceptions.h"
+#include "ExceptionDisplay.h"
+#include "FileSystem.h"
+#include "FormServices.h"
+#include "MessageBoxes.h"
+#include "Shell.h"
+#include "SystemInfo.h"
+#include "VersionInfo.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <vector>
+
+namespace editor {
+namespace {
+
+class FakeVersions : public platform::VersionQuery {
+ public:
+  std::optional<platform::VersionInfo> record;
+  std::optional<platform::VersionInfo> read(const std::string&) const override { return record; }
+};
+
+class FakeSystem : public platform::SystemInfo {
+ public:
+  std::uint64_t memory = 65536ull * 1024;
+  std::uint16_t platformId() const override { return platform::kThisPlatformId; }
+  std::uint64_t physicalMemoryBytes() const override { return memory; }
+  platform::OsRelease osRelease() const override { return {"Linux", 6, 1}; }
+};
+
+class FakeFiles : public platform::FileSystem {
+ public:
+  std::set<std::string> existing;
+  bool fileExists(const std::string& path) const override { return existing.count(path) > 0; }
+};
+
+class FakeShell : public platform::Shell {
+ public:
+  bool succeeds = true;
+  std::vector<QUrl> opened;
+  bool open(const QUrl& url) override {
+    opened.push_back(url);
+    return succeeds;
+  }
+};
+
+class FakeMessageBoxes : public platform::MessageBoxes {
+ public:
+  std::vector<std::pair<QString, QString>> shown;
+  void showError(const QString& caption, const QString& text) override {
+    shown.emplace_back(caption, text);
+  }
+};
+
+platform::VersionInfo programRecord(const char* fileVersion) {
+  platform::VersionInfo info;
+  info.translations = {{0x0409, 0x04E4}};
+  info.stringTables["040904E4"] = {{"FileVersion", fileVersion},
+                                   {"LegalCopyright", "Copyright (C) The Ravelstone project"}};
+  return info;
+}
+
+class AboutBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    versions.record = programRecord("1.0.1.0");
+    SetApplicationTitle("Ravelstone");
+    SetExceptionMessageBoxes(&messages);
+  }
+  void TearDown() override { SetExceptionMessageBoxes(nullptr); }
+
+  AboutBoxServices services() { return {"/opt/rs/bin/ravelstone", versions, system, files, shell}; }
+
+  // Shows the box and runs `use` on it once it is up; closes it afterwards when `use`
+  // left it open. Returns whether a box was seen at all.
+  bool showAndUse(const std::function<void(QDialog&)>& use) {
+    bool seen = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      seen = true;
+      use(*box);
+      if (box->isVisible()) box->reject();
+    });
+    timer.start(0);
+    ShowAboutBox(nullptr, services());
+    return seen;
+  }
+
+  static QString text(QDialog& box, const char* name) {
+    auto* label = box.findChild<QLabel*>(name);
+    return label != nullptr ? label->text() : QString("<no %1>").arg(name);
+  }
+
+  FakeVersions versions;
+  FakeSystem system;
+  FakeFiles files;
+  FakeShell shell;
+  FakeMessageBoxes messages;
+};
+
+TEST_F(AboutBoxTest, ShowsTheProgramAndThePlatform) {
+  ASSERT_TRUE(showAndUse([](QDialog& box) {
+    EXPECT_EQ(box.windowTitle(), "About Ravelstone");
+    EXPECT_EQ(box.windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(box.size(), QSize(344, 293));
+    EXPECT_EQ(text(box, "lblTitle"), "Ravelstone");
+    EXPECT_TRUE(box.findChild<QLabel*>("lblTitle")->font().bold());
+    EXPECT_EQ(text(box, "lblVersion"), "Version 1.0.1");
+    EXPECT_EQ(text(box, "lblCopyright"), "Copyright (C) The Ravelstone project");
+    EXPECT_EQ(text(box, "lblAuthor"), kAboutAuthor);
+    EXPECT_EQ(text(box, "lblEmail"), kAboutEmail);
+    EXPECT_EQ(text(box, "lblText"), "");
+    EXPECT_EQ(text(box, "lblUrl"), kAboutUrl);
+    EXPECT_EQ(text(box, "lblMemoryCaption"), "Physical memory available :");
+    EXPECT_EQ(text(box, "lblMemory"), MemoryText(65536ull * 1024, QLocale::system().groupSeparator()));
+    EXPECT_EQ(text(box, "lblOs"), "Linux 6.1");
+    for (const char* link : {"lblEmail", "lblUrl"}) {
+      auto* label = box.findChild<QLabel*>(link);
+      EXPECT_TRUE(label->font().underline()) << link;
+      EXPECT_EQ(label->cursor().shape(), Qt::PointingHandCursor) << link;
+    }
+    EXPECT_FALSE(box.findChild<QLabel*>("imgIcon")->pixmap().isNull());
+    EXPECT_EQ(box.findChild<QLabel*>("imgPicture")->pixmap().size(), QSize(190, 71));
+    EXPECT_TRUE(box.findChild<QPushButton*>("btnOK")->isDefault());
+  }));
+}
+
+TEST_F(AboutBoxTest, IsBuiltAnewAtEveryShowing) {
+  QString firstMemory;
+  QDialog* firstBox = nullptr;
+  ASSERT_TRUE(showAndUse([&](QDialog& box) {
+    firstMemory = text(box, "lblMemory");
+    firstBox = &box;
+  }));
+  EXPECT_TRUE(QApplication::topLevelWidgets().indexOf(firstBox) < 0) << "the box outlived its showing";
+
+  system.memory = 2048ull * 1024 * 1024;
+  versions.record = std::nullopt;
+  ASSERT_TRUE(showAndUse([&](QDialog& box) {
+    EXPECT_NE(text(box, "lblMemory"), firstMemory);
+    EXPECT_EQ(text(box, "lblMemory"), MemoryText(system.memory, QLocale::system().groupSeparator()));
+    EXPECT_EQ(text(box, "lblVersion"), "Version ");
+    EXPECT_EQ(text(box, "lblCopyright"), "");
+  }));
+}
+
+TEST_F(AboutBoxTest, RefusesToOpenForABadBuildNumber) {
+  versions.record = programRecord("1.0.1.x");
+  bool shown = true;
+  try {
+    shown = showAndUse([](QDialog&) {});
+    ADD_FAILURE() << "no exception";
+  } catch (const bde::EConvertError& e) {
+    EXPECT_EQ(e.message(), "'x' is not a valid integer value");
+    shown = false;
+  }
+  EXPECT_FALSE(shown);
+}
+
+TEST_F(AboutBoxTest, ClosesWithOkEnterAndEscape) {
+  const std::function<void(QDialog&)> closers[] = {
+      [](QDialog& box) { QTest::mouseClick(box.findChild<QPushButton*>("btnOK"), Qt::LeftButton); },
+      [](QDialog& box) { QTest::keyClick(&box, Qt::Key_Return); },
+      [](QDialog& box) { QTest::keyClick(&box, Qt::Key_Escape); },
+      [](QDialog& box) { box.close(); },
+  };
+  for (std::size_t i = 0; i < std::size(closers); ++i) {
+    ASSERT_TRUE(showAndUse([&](QDialog& box) {
+      closers[i](box);
+      EXPECT_FALSE(box.isVisible()) << "closer " << i;
+    }));
+  }
+}
+
+TEST_F(AboutBoxTest, EmailLineStartsTheMailProgram) {
+  shell.succeeds = false;  // a missing mail program goes unreported
+  ASSERT_TRUE(showAndUse([&](QDialog& box) {
+    QTest::mouseClick(box.findChild<QLabel*>("lblEmail"), Qt::LeftButton);
+    EXPECT_TRUE(box.isVisible());
+  }));
+  ASSERT_EQ(shell.opened.size(), 1u);
+  EXPECT_EQ(shell.opened[0], QUrl(QString("mailto:") + kAboutEmail));
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(AboutBoxTest, WebLineOpensTheAddressOrReportsOverTheOpenBox) {
+  for (bool succeeds : {true, false}) {
+    shell = FakeShell();
+    shell.succeeds = succeeds;
+    messages.shown.clear();
+    ASSERT_TRUE(showAndUse([&](QDialog& box) {
+      QTest::mouseClick(box.findChild<QLabel*>("lblUrl"), Qt::LeftButton);
+      EXPECT_TRUE(box.isVisible());
+    }));
+    ASSERT_EQ(shell.opened.size(), 1u);
+    EXPECT_EQ(shell.opened[0], QUrl(kAboutUrl));
+    if (succeeds) {
+      EXPECT_TRUE(messages.shown.empty());
+    } else {
+      ASSERT_EQ(messages.shown.size(), 1u);
+      EXPECT_EQ(messages.shown[0].first, "Ravelstone");
+      EXPECT_EQ(messages.shown[0].second, "Error while launching the default browser.");
+    }
+  }
+}
+
+TEST_F(AboutBoxTest, IconDoubleClickOpensTheTextFileOnlyWhenItExists) {
+  ASSERT_TRUE(showAndUse([&](QDialog& box) {
+    QTest::mouseDClick(box.findChild<QLabel*>("imgIcon"), Qt::LeftButton);
+    EXPECT_TRUE(box.isVisible());
+  }));
+  EXPECT_TRUE(shell.opened.empty());
+
+  files.existing = {"/opt/rs/bin/ravelstone.txt"};
+  ASSERT_TRUE(showAndUse([&](QDialog& box) {
+    QTest::mouseClick(box.findChild<QLabel*>("imgIcon"), Qt::LeftButton);
+    EXPECT_TRUE(shell.opened.empty()) << "a single click opens nothing";
+    QTest::mouseDClick(box.findChild<QLabel*>("imgIcon"), Qt::LeftButton);
+  }));
+  ASSERT_EQ(shell.opened.size(), 1u);
+  EXPECT_EQ(shell.opened[0], QUrl::fromLocalFile("/opt/rs/bin/ravelstone.txt"));
+}
+
+}  // namespace
+}  // namespace editor

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include "FormFakes.h"
+
+namespace {
+
+using editor::CatalogueRow;
+using editor::ControlKind;
+using editor_test::FormTest;
+
+std::vector<std::string> Addresses(bool isWinNT) {
+  std::vector<std::string> addresses;
+  for (const CatalogueRow* row : editor::EngineTransferRows(isWinNT))
+    addresses.emplace_back(row->address);
+  return addresses;
+}
+
+class EngineTransfer : public FormTest {};
+
+TEST_F(EngineTransfer, GetConfigFillsTheBoxesOfThePlatformInCatalogueOrder) {
+  for (const std::uint16_t platformId : {std::uint16_t{1}, std::uint16_t{2}}) {
+    SCOPED_TRACE(platformId);
+    config.gets.clear();
+    installation.platform = platformId;
+    const bool nt = platformId == 2;
+    MakeForm();
+    EXPECT_EQ(editor::IsWinNT, nt);
+    EXPECT_EQ(config.gets, Addresses(nt));
+    for (const CatalogueRow* row : editor::EngineTransferRows(nt))
+      EXPECT_EQ(Shown(*row), QString::fromStdString(editor_test::EngineValueFor(*row)))
+          << row->control;
+    EXPECT_EQ(Edit(nt ? "Edit7" : "Edit27")->text(), "");
+  }
+}
+
+TEST_F(EngineTransfer, SetConfigSendsWhatTheWindowShowsWithoutReadingBack) {
+  installation.platform = 2;
+  MakeForm();
+  Edit("Edit7")->setText("left alone");
+  Edit("Edit27")->setText("0x5BDE0000");
+  Edit("Edit1")->setText(" ascii ");
+  Edit("Edit3")->setText("");
+  config.values["\\SYSTEM\\FORMATS\\DATE\\;MODE"] = "true";
+  form->GetConfig();
+  config.values.clear();
+  form->SetConfig();
+
+  ASSERT_EQ(config.sets.size(), 26u);
+  std::vector<std::string> addresses;
+  for (const auto& [address, value] : config.sets) addresses.push_back(address);
+  EXPECT_EQ(addresses, Addresses(true));
+  EXPECT_EQ(config.sets[0].second, " ascii ");
+  EXPECT_EQ(config.sets[2].second, "");
+  EXPECT_EQ(config.sets[6].second, "0x5BDE0000");
+  EXPECT_EQ(config.sets[15].second, "true");  // MODE is an edit box: no TrueFalse
+  EXPECT_EQ(config.gets.size(), 52u);         // start-up and the one Get Config only
+}
+
+TEST_F(EngineTransfer, LowerCaseTrueComesBackAsFalse) {
+  config.values["\\SYSTEM\\INIT\\;LOCAL SHARE"] = "true";
+  MakeForm();
+  EXPECT_EQ(Combo("cmbLS")->currentText(), "FALSE");
+  form->SetConfig();
+  EXPECT_EQ(config.sets[1], std::make_pair(std::string("\\SYSTEM\\INIT\\;LOCAL SHARE"),
+                                           std::string("FALSE")));
+}
+
+TEST_F(EngineTransfer, FailureAtTheFifthValueKeepsTheFirstFourAndShowsTheErrorWithoutHourglass) {
+  MakeForm();
+  for (const CatalogueRow* row : editor::EngineTransferRows(false))
+    if (row->kind == ControlKind::EditBox) Edit(row->control)->setText("new");
+  config = editor_test::FakeConfig();
+  config.failAtCall = 5;
+  Click("btnSet");
+
+  ASSERT_EQ(config.sets.size(), 4u);
+  EXPECT_EQ(config.sets[3].first, "\\SYSTEM\\INIT\\;MEMSIZE");
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].caption, "Ravelstone");
+  EXPECT_EQ(boxes.shown[0].text,
+            "An error occurred while attempting to initialize the Borland Database Engine "
+            "(error $2101)");
+  EXPECT_FALSE(boxes.shown[0].cursorOverridden);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(EngineTransfer, GetConfigFailureLeavesLaterControlsAsTheyWere) {
+  config.failAtCall = 3;
+  MakeForm();
+  EXPECT_EQ(Edit("Edit1")->text(), "v1");
+  EXPECT_EQ(Combo("cmbLS")->currentText(), "TRUE");
+  EXPECT_EQ(Edit("Edit3")->text(), "Edit3");
+  EXPECT_EQ(Combo("cmbLZ")->currentIndex(), -1);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_FALSE(boxes.shown[0].cursorOverridden);
+}
+
+TEST_F(EngineTransfer, AMissingEntryShowsEmptyOrFalse) {
+  config.values.erase("\\SYSTEM\\INIT\\;MAXBUFSIZE");
+  config.values.erase("\\SYSTEM\\FORMATS\\TIME\\;SECONDS");
+  MakeForm();
+  EXPECT_EQ(Edit("Edit3")->text(), "");
+  EXPECT_EQ(Combo("cmbSE")->currentText(), "FALSE");
+  EXPECT_EQ(Edit("Edit4")->text(), "v4");
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(EngineTransfer, AListThatNoTransferReachedSendsTheEmptyText) {
+  config.failAtCall = 1;
+  MakeForm();
+  config = editor_test::FakeConfig();
+  form->SetConfig();
+  ASSERT_EQ(config.sets.size(), 26u);
+  EXPECT_EQ(config.sets[0].second, "Edit1");
+  EXPECT_EQ(config.sets[1].second, "");
+}
+
+TEST_F(EngineTransfer, BytesAboveAsciiRoundTripUnchanged) {
+  const std::string bytes = "DB\xE9\xFF\x80 \xA0";
+  config.values["\\SYSTEM\\INIT\\;LANGDRIVER"] = bytes;
+  MakeForm();
+  EXPECT_EQ(Edit("Edit1")->text(), QString::fromLatin1(bytes.data(), bytes.size()));
+  form->SetConfig();
+  EXPECT_EQ(config.sets[0].second, bytes);
+}
+
+TEST_F(EngineTransfer, ACharacterWithoutSingleByteFormIsRefusedBeforeAnythingIsSent) {
+  MakeForm();
+  Edit("Edit10")->setText(QString::fromUtf8("Zw\u20ACi"));
+  Click("btnSet");
+  EXPECT_TRUE(config.sets.empty());
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text,
+            "The value of LANGDRIVER (Paradox Driver Settings) holds a character that cannot be "
+            "stored as single-byte text.");
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+}  // namespace

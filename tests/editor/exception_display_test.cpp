@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "ExceptionDisplay.h"
+#include "FormFakes.h"
+
+namespace {
+
+using editor_test::FakeMessageBoxes;
+
+TEST(ExceptionDisplay, FullStopOnlyAfterACharacterAboveTheFullStop) {
+  const std::vector<std::pair<QString, QString>> cases = {
+      {"", ""},
+      {"Disk full", "Disk full."},
+      {"error 12", "error 12."},
+      {"Path:", "Path:."},
+      {"Why?", "Why?."},
+      {"(error $2101)", "(error $2101)"},
+      {"Stop!", "Stop!"},
+      {"a,", "a,"},
+      {"Done.", "Done."},
+      {"trailing ", "trailing "},
+      {"Fehler \u00e4", "Fehler \u00e4."},  // a byte above 0x7F
+      {"tab\t", "tab\t"},
+      {"slash/", "slash/."},
+  };
+  for (const auto& [message, shown] : cases)
+    EXPECT_EQ(editor::DisplayText(message), shown) << message.toStdString();
+}
+
+class ExceptionDisplayTest : public ::testing::Test {
+ protected:
+  ExceptionDisplayTest() {
+    editor::SetExceptionMessageBoxes(&boxes);
+    editor::SetApplicationTitle("Ravelstone");
+  }
+  ~ExceptionDisplayTest() override {
+    editor::SetExceptionMessageBoxes(nullptr);
+    editor::SetApplicationTitle(QString());
+  }
+  FakeMessageBoxes boxes;
+};
+
+TEST_F(ExceptionDisplayTest, ShowsTheMessageCaptionedWithTheTitle) {
+  editor::RunHandler([] { throw bde::EIniFileException("Unable to write to /x/\xE9.INI"); });
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].caption, "Ravelstone");
+  EXPECT_EQ(boxes.shown[0].text, QString::fromLatin1("Unable to write to /x/\xE9.INI"));
+
+  editor::SetApplicationTitle(QString());
+  editor::ShowException(bde::EDBEngineError(0x2101));
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[1].caption, "");
+  EXPECT_EQ(boxes.shown[1].text,
+            "An error occurred while attempting to initialize the Borland Database Engine "
+            "(error $2101)");
+}
+
+TEST_F(ExceptionDisplayTest, AbortShowsNothing) {
+  editor::RunHandler([] { throw bde::EAbort("Operation aborted"); });
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(ExceptionDisplayTest, NothingEscapesAHandler) {
+  editor::RunHandler([] { throw std::runtime_error("bad thing"); });
+  editor::RunHandler([] { throw 42; });
+  editor::RunHandler([] {});
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[0].text, "bad thing.");
+  EXPECT_EQ(boxes.shown[1].text, "An unexpected error occurred.");
+}
+
+}  // namespace

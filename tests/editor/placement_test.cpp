@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+#include "FormFakes.h"
+#include "FormPlacement.h"
+
+namespace {
+
+using editor_test::FormTest;
+
+QSize Screen() { return QGuiApplication::primaryScreen()->geometry().size(); }
+
+TEST(Placement, OffScreenAndCentredPositions) {
+  const QSize screen(800, 600);
+  EXPECT_FALSE(editor::IsOffScreen(0, 0, screen));
+  EXPECT_FALSE(editor::IsOffScreen(800, 600, screen));
+  EXPECT_TRUE(editor::IsOffScreen(-4, 10, screen));
+  EXPECT_TRUE(editor::IsOffScreen(10, -1, screen));
+  EXPECT_TRUE(editor::IsOffScreen(801, 10, screen));
+  EXPECT_TRUE(editor::IsOffScreen(10, 601, screen));
+  EXPECT_EQ(editor::CentredPosition({692, 528}, {1024, 768}), QPoint(166, 120));
+  EXPECT_EQ(editor::CentredPosition({693, 529}, {1024, 768}), QPoint(165, 119));
+  EXPECT_EQ(editor::CentredPosition({900, 700}, {800, 600}), QPoint(-50, -50));
+}
+
+class PlacementTest : public FormTest {
+ protected:
+  // Shows the window and waits for the placement timer's one tick.
+  void ShowAndRestore() {
+    MakeForm();
+    form->move(175, 142);
+    form->show();
+    QTest::qWait(50);
+    QApplication::processEvents();
+  }
+  QPoint Centred() const { return editor::CentredPosition(form->frameGeometry().size(), Screen()); }
+};
+
+TEST_F(PlacementTest, NothingStoredCentresTheWindowAtItsSize) {
+  ShowAndRestore();
+  const QSize designed = form->size();
+  EXPECT_EQ(form->pos(), Centred());
+  EXPECT_EQ(form->size(), designed);
+}
+
+TEST_F(PlacementTest, StoredPlaceOffTheScreenCentresTheWindow) {
+  placement.values = {{"Ravelstone_Form1_left", -4}, {"Ravelstone_Form1_top", 20},
+                      {"Ravelstone_Form1_width", 700}, {"Ravelstone_Form1_height", 540}};
+  ShowAndRestore();
+  EXPECT_EQ(form->pos(), Centred());
+  EXPECT_NE(form->width(), 700);
+}
+
+TEST_F(PlacementTest, StoredPlaceOnTheScreenIsApplied) {
+  placement.values = {{"Ravelstone_Form1_left", 30}, {"Ravelstone_Form1_top", 40},
+                      {"Ravelstone_Form1_width", 700}, {"Ravelstone_Form1_height", 540}};
+  ShowAndRestore();
+  EXPECT_EQ(form->pos(), QPoint(30, 40));
+  EXPECT_EQ(form->size(), QSize(700, 540));
+}
+
+TEST_F(PlacementTest, SavedWhenTheWindowGoesAway) {
+  ShowAndRestore();
+  form->move(12, 34);
+  form->resize(720, 550);
+  QApplication::processEvents();
+  form.reset();
+  EXPECT_EQ(placement.values, (std::map<QString, int>{{"Ravelstone_Form1_left", 12},
+                                                      {"Ravelstone_Form1_top", 34},
+                                                      {"Ravelstone_Form1_width", 720},
+                                                      {"Ravelstone_Form1_height", 550}}));
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "FormFakes.h"
+
+namespace {
+
+using editor::CatalogueRow;
+using editor::ControlKind;
+using editor_test::FormTest;
+
+const std::vector<std::pair<std::string, std::string>> kKeys = {
+    {"Init", "LANGDRIVER"},       {"Init", "LOCALSHARE"},          {"Init", "MAXBUFSIZE"},
+    {"Init", "MAXFILEHANDLES"},   {"Init", "MEMSIZE"},             {"Init", "MINBUFSIZE"},
+    {"Init", "SHAREDMEMLOCATION-95"}, {"Init", "SHAREDMEMLOCATION-NT"}, {"Init", "SHAREDMEMSIZE"},
+    {"Paradox", "PARADOXNETDIR"}, {"Paradox", "PARADOXLANGDRIVER"}, {"Paradox", "PARADOXLEVEL"},
+    {"Date", "FOURDIGITYEAR"},    {"Date", "LEADINGZEROD"},        {"Date", "LEADINGZEROM"},
+    {"Date", "MODE"},             {"Date", "SEPARATOR"},           {"Date", "YEARBIASED"},
+    {"Time", "AMSTRING"},         {"Time", "MILSECONDS"},          {"Time", "PMSTRING"},
+    {"Time", "SECONDS"},          {"Time", "TWELVEHOUR"},          {"Number", "DECIMALDIGITS"},
+    {"Number", "DECIMALSEPARATOR"}, {"Number", "LEADINGZERON"},    {"Number", "THOUSANDSEPARATOR"},
+};
+
+class SettingsFile : public FormTest {};
+
+TEST_F(SettingsFile, WriteIniWritesAll27KeysInOrderWhateverThePlatform) {
+  installation.platform = 2;
+  MakeForm();
+  Edit("Edit9")->setText("\\\\server\\net dir");
+  Click("btnWriteIni");
+
+  ASSERT_EQ(profile.writes.size(), 27u);
+  for (std::size_t i = 0; i < kKeys.size(); ++i) {
+    SCOPED_TRACE(kKeys[i].second);
+    EXPECT_EQ(profile.writes[i].path, settingsPath);
+    EXPECT_EQ(profile.writes[i].section, kKeys[i].first);
+    EXPECT_EQ(profile.writes[i].key, kKeys[i].second);
+  }
+  EXPECT_EQ(profile.writes[0].value, "v1");
+  EXPECT_EQ(profile.writes[1].value, "TRUE");
+  EXPECT_EQ(profile.writes[6].value, "");    // the 95/98 box start-up did not fill
+  EXPECT_EQ(profile.writes[7].value, "v8");
+  EXPECT_EQ(profile.writes[9].value, "\\\\server\\net dir");
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(SettingsFile, ReadIniWithoutAFileShowsErrorAndFalse) {
+  MakeForm();
+  Click("btnReadIni");
+  EXPECT_EQ(profile.reads, 27);
+  for (const CatalogueRow& row : editor::SettingsCatalogue())
+    EXPECT_EQ(Shown(row), row.kind == ControlKind::EditBox ? "ERROR" : "FALSE") << row.control;
+  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_TRUE(profile.writes.empty());
+
+  // and Set Config then sends those texts as they are
+  form->SetConfig();
+  ASSERT_EQ(config.sets.size(), 26u);
+  for (const auto& [address, value] : config.sets) EXPECT_TRUE(value == "ERROR" || value == "FALSE");
+}
+
+TEST_F(SettingsFile, ReadIniFillsBothSharedMemoryBoxesAndEmptyValues) {
+  MakeForm();
+  profile.values[{"Init", "SHAREDMEMLOCATION-95"}] = "0x5BDE";
+  profile.values[{"Init", "SHAREDMEMLOCATION-NT"}] = "0x6BDE";
+  profile.values[{"Date", "MODE"}] = "";
+  profile.values[{"Init", "LOCALSHARE"}] = "TRUE";
+  profile.values[{"Time", "SECONDS"}] = "";
+  form->ReadIni();
+  EXPECT_EQ(Edit("Edit7")->text(), "0x5BDE");
+  EXPECT_EQ(Edit("Edit27")->text(), "0x6BDE");
+  EXPECT_EQ(Edit("Edit15")->text(), "");
+  EXPECT_EQ(Combo("cmbLS")->currentText(), "TRUE");
+  EXPECT_EQ(Combo("cmbSE")->currentText(), "FALSE");
+  EXPECT_EQ(Edit("Edit16")->text(), "ERROR");
+}
+
+TEST_F(SettingsFile, WriteFailureStopsAtThatKeyAndNamesTheFile) {
+  MakeForm();
+  profile.failAtWrite = 4;
+  Click("btnWriteIni");
+  ASSERT_EQ(profile.writes.size(), 3u);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].caption, "Ravelstone");
+  EXPECT_EQ(boxes.shown[0].text, "Unable to write to /opt/ravelstone/bin/ravelstone.INI.");
+  EXPECT_FALSE(boxes.shown[0].cursorOverridden);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(Edit("Edit1")->text(), "v1");
+}
+
+TEST_F(SettingsFile, ACharacterWithoutSingleByteFormIsRefusedBeforeAnyKeyIsWritten) {
+  MakeForm();
+  Edit("Edit26")->setText(QString::fromUtf8("\u2009"));
+  Click("btnWriteIni");
+  EXPECT_TRUE(profile.writes.empty());
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_TRUE(boxes.shown[0].text.startsWith("The value of THOUSANDSEPARATOR"));
+}
+
+// The same two transfers against the real profile file.
+class RealSettingsFile : public FormTest {
+ protected:
+  RealSettingsFile() : realProfile(platform::makeProfileFile()) {
+    settingsPath = QDir(folder.path()).filePath("ravelstone.INI").toStdString();
+  }
+  editor::TForm1& MakeRealForm() {
+    editor::FormServices services = Services();
+    form = std::make_unique<editor::TForm1>(
+        editor::FormServices{services.config, services.installation, services.versions,
+                             *realProfile, services.settingsFilePath, services.placement,
+                             services.about});
+    return *form;
+  }
+  QTemporaryDir folder;
+  std::unique_ptr<platform::ProfileFile> realProfile;
+};
+
+TEST_F(RealSettingsFile, WriteThenReadGivesTheSameTextsAndKeepsOtherSections) {
+  {
+    QFile file(QString::fromStdString(settingsPath));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Other]\nKEEP=me\n");
+  }
+  MakeRealForm();
+  Edit("Edit1")->setText(QString::fromLatin1("DB\xE9WIN"));
+  Edit("Edit27")->setText("0x5BDE0000");
+  form->WriteIni();
+  for (const CatalogueRow& row : editor::SettingsCatalogue()) {
+    if (row.kind == ControlKind::EditBox) Edit(row.control)->setText("changed");
+    else Combo(row.control)->setCurrentIndex(-1);
+  }
+  form->ReadIni();
+
+  EXPECT_EQ(Edit("Edit1")->text(), QString::fromLatin1("DB\xE9WIN"));
+  EXPECT_EQ(Edit("Edit7")->text(), "");
+  EXPECT_EQ(Edit("Edit27")->text(), "0x5BDE0000");
+  EXPECT_EQ(Edit("Edit26")->text(), "v27");
+  EXPECT_EQ(Combo("cmbLZ")->currentText(), "TRUE");
+  EXPECT_EQ(realProfile->readString(settingsPath, "Other", "KEEP", "gone"), "me");
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+}  // namespace

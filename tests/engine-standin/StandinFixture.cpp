@@ -1,0 +1,125 @@
+#include "StandinFixture.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+ScratchFolder::ScratchFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "standin-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  // Open to others, so that a child running without privileges can reach the store.
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all |
+                                          std::filesystem::perms::group_read |
+                                          std::filesystem::perms::group_exec |
+                                          std::filesystem::perms::others_read |
+                                          std::filesystem::perms::others_exec);
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string readBytes(const std::filesystem::path &file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void writeBytes(const std::filesystem::path &file, const std::string &bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+StandinTest::StandinTest()
+    : registryFile(scratch.path() / "machine.reg"),
+      storeFolder(scratch.path() / "store"),
+      storeFile(storeFolder / "config.db") {
+  std::filesystem::create_directory(storeFolder);
+  ::chmod(storeFolder.c_str(), 0755);
+  writeRegistry(storeFile.string());
+  ::setenv("RAVELSTONE_MACHINE_REG", registryFile.c_str(), 1);
+}
+
+StandinTest::~StandinTest() {
+  // The library stays loaded between tests; leave it stopped for the next one.
+  for (int i = 0; i < 100 && engine.exit() == DBIERR_NONE; ++i) {
+  }
+  ::unsetenv("RAVELSTONE_MACHINE_REG");
+}
+
+void StandinTest::writeRegistry(const std::string &store, bool expandable) {
+  std::string data;
+  if (expandable) {
+    data = "hex(2):";
+    for (unsigned char c : store + '\0') {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%02x,", c);
+      data += hex;
+    }
+    data.pop_back();
+  } else {
+    data = "\"" + store + "\"";
+  }
+  writeBytes(registryFile, "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Database Engine]\n"
+                           "\"DLLPATH\"=\"/nowhere\"\n\"CONFIGFILE01\"=" + data + "\n");
+}
+
+std::vector<Entry> StandinTest::list(const char *node) {
+  std::vector<Entry> entries;
+  if (engine.init(DBI_INTERFACE_VERSION, nullptr) != DBIERR_NONE) {
+    ADD_FAILURE() << "engine did not start";
+    return entries;
+  }
+  hDBICur cursor = nullptr;
+  EXPECT_EQ(DBIERR_NONE, engine.openCfgInfoList(nullptr, DBI_OPEN_READONLY, DBI_CFG_PERSISTENT,
+                                                node, &cursor));
+  CFGDesc record;
+  while (cursor && engine.getNextRecord(cursor, DBI_NO_LOCK, &record, nullptr) == DBIERR_NONE)
+    entries.push_back({record.szNodeName, record.szValue, record.bHasSubnodes == 1});
+  if (cursor) EXPECT_EQ(DBIERR_NONE, engine.closeCursor(&cursor));
+  EXPECT_EQ(DBIERR_NONE, engine.exit());
+  return entries;
+}
+
+std::string StandinTest::get(const char *node, const std::string &name) {
+  for (const auto &entry : list(node))
+    if (entry.name == name) return entry.value;
+  ADD_FAILURE() << "no entry " << name << " in " << node;
+  return {};
+}
+
+DBIResult StandinTest::openAt(const char *node, const std::string &name, hDBICur &cursor,
+                              CFGDesc &record) {
+  if (DBIResult status = engine.openCfgInfoList(nullptr, DBI_OPEN_READWRITE, DBI_CFG_PERSISTENT,
+                                                node, &cursor))
+    return status;
+  DBIResult status;
+  while ((status = engine.getNextRecord(cursor, DBI_NO_LOCK, &record, nullptr)) == DBIERR_NONE)
+    if (name == record.szNodeName) return DBIERR_NONE;
+  engine.closeCursor(&cursor);
+  return status;
+}
+
+DBIResult StandinTest::set(const char *node, const std::string &name, const std::string &value) {
+  if (DBIResult status = engine.init(DBI_INTERFACE_VERSION, nullptr)) return status;
+  hDBICur cursor = nullptr;
+  CFGDesc record;
+  DBIResult status = openAt(node, name, cursor, record);
+  if (status == DBIERR_NONE) {
+    if (value.size() >= sizeof record.szValue) throw std::length_error("value too long");
+    std::memcpy(record.szValue, value.c_str(), value.size() + 1);
+    status = engine.modifyRecord(cursor, &record, 0);
+    engine.closeCursor(&cursor);
+  }
+  engine.exit();
+  return status;
+}

@@ -1,0 +1,58 @@
+// A scratch installation for the engine stand-in: a machine registry whose CONFIGFILE01
+// names a store in a folder of its own, and the library loaded from the build.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "EngineLibrary.h"
+
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder &) = delete;
+  ScratchFolder &operator=(const ScratchFolder &) = delete;
+  const std::filesystem::path &path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string readBytes(const std::filesystem::path &file);
+void writeBytes(const std::filesystem::path &file, const std::string &bytes);
+
+// A record's name and value as the callers read them.
+struct Entry {
+  std::string name;
+  std::string value;
+  bool isNode = false;
+  bool operator==(const Entry &) const = default;
+};
+
+class StandinTest : public ::testing::Test {
+ protected:
+  StandinTest();
+  ~StandinTest() override;
+
+  // Points the registry's CONFIGFILE01 at `store` (REG_SZ, or REG_EXPAND_SZ text).
+  void writeRegistry(const std::string &store, bool expandable = false);
+
+  // Each of these starts and stops the engine around its work, as the callers do.
+  std::vector<Entry> list(const char *node);
+  std::string get(const char *node, const std::string &name);
+  DBIResult set(const char *node, const std::string &name, const std::string &value);
+
+  // The full record of the entry `name` of `node`, fetched on an open read-write cursor
+  // that the caller then owns.
+  DBIResult openAt(const char *node, const std::string &name, hDBICur &cursor, CFGDesc &record);
+
+  EngineLibrary engine;
+  ScratchFolder scratch;
+  std::filesystem::path registryFile;
+  std::filesystem::path storeFolder;
+  std::filesystem::path storeFile;
+};

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "Exceptions.h"
+#include "MessageBoxes.h"
+#include "ScriptedEngine.h"
+#include "bcBDEinit.h"
+
+using enginetest::ScriptedEngine;
+
+namespace {
+
+class RecordingMessageBoxes : public platform::MessageBoxes {
+ public:
+  struct Shown {
+    QString caption, text;
+  };
+  std::vector<Shown> shown;
+  void showError(const QString& caption, const QString& text) override {
+    shown.push_back({caption, text});
+  }
+};
+
+TEST(EngineChecks, StartAndStopTheEngineAndReportAFailureOnce) {
+  struct Case {
+    DBIResult initStatus, exitStatus;
+    const char* shownText;  // nullptr: nothing shown
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {0, 0, nullptr, {"DbiInit(env=null)", "DbiExit"}},
+      {0x2108, 0,
+       "An error occurred while attempting to initialize the Borland Database Engine (error $2108)",
+       {"DbiInit(env=null)"}},
+      {0, 0x3E08,
+       "An error occurred while attempting to initialize the Borland Database Engine (error $3E08)",
+       {"DbiInit(env=null)", "DbiExit"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.initStatus + c.exitStatus);
+    ScriptedEngine checked;
+    checked.initStatus = c.initStatus;
+    checked.exitStatus = c.exitStatus;
+    RecordingMessageBoxes messages;
+    bde::CheckBDE(checked, messages);
+    EXPECT_EQ(checked.calls, c.calls);
+    if (c.shownText) {
+      ASSERT_EQ(messages.shown.size(), 1u);
+      EXPECT_TRUE(messages.shown[0].caption.isEmpty());
+      EXPECT_EQ(messages.shown[0].text, QString::fromLatin1(c.shownText));
+    } else {
+      EXPECT_TRUE(messages.shown.empty());
+    }
+
+    ScriptedEngine silent;
+    silent.initStatus = c.initStatus;
+    silent.exitStatus = c.exitStatus;
+    EXPECT_EQ(bde::BDEAvailable(silent), c.shownText == nullptr);
+    EXPECT_EQ(silent.calls, c.calls);
+  }
+}
+
+// An engine whose start raises something other than an engine status.
+class ThrowingEngine : public ScriptedEngine {
+ public:
+  DBIResult DbiInit(pDBIEnv) override { throw bde::EDatabaseError("not an engine status"); }
+};
+
+TEST(EngineChecks, OtherExceptionsPassToTheCaller) {
+  ThrowingEngine engine;
+  RecordingMessageBoxes messages;
+  EXPECT_THROW(bde::CheckBDE(engine, messages), bde::EDatabaseError);
+  EXPECT_THROW(bde::BDEAvailable(engine), bde::EDatabaseError);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "EngineLink.h"
+#include "FakeLibraryLoader.h"
+#include "FakeRegistry.h"
+
+using enginetest::Candidate;
+using enginetest::FakeLibraryLoader;
+using enginetest::FakeRegistry;
+using enginetest::FakeValue;
+using enginetest::Found;
+using enginetest::LibraryScript;
+using enginetest::String;
+using platform::LoadFailure;
+using ::testing::ElementsAre;
+
+namespace {
+
+class EngineLinkTest : public ::testing::Test {
+ protected:
+  // The links below release their libraries before `script` goes.
+  void SetUp() override { enginetest::gScript = &script; }
+
+  // Loads from the first folder of DLLPATH.
+  void installInFolder(std::set<std::string> exported = enginetest::kAllFunctions) {
+    registry.values["DLLPATH"] = String("/opt/bde");
+    loader.places["folder /opt/bde"] = Found(std::move(exported));
+  }
+
+  LibraryScript script;
+  FakeRegistry registry;
+  FakeLibraryLoader loader;
+  bde::EngineLink link{loader, registry};
+};
+
+TEST_F(EngineLinkTest, TriesEachPlaceInTurnAndReportsTheLastFailure) {
+  struct Case {
+    LoadFailure earlier, last;
+    DBIResult status;
+  };
+  const Case cases[] = {
+      {LoadFailure::Other, LoadFailure::NotFound, 0x2108},
+      {LoadFailure::NotFound, LoadFailure::OutOfMemory, 0x2501},
+      {LoadFailure::OutOfMemory, LoadFailure::Other, 0x2109},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.last));
+    FakeLibraryLoader places;
+    places.places["current"] = {c.earlier, {}};
+    places.places["folder C:\\one"] = {c.earlier, {}};
+    places.places["folder C:\\two\\"] = {c.earlier, {}};
+    places.places["standard"] = {c.last, {}};
+    registry.values["DLLPATH"] = String(";C:\\one;;C:\\two\\;");
+    bde::EngineLink failing(places, registry);
+
+    EXPECT_EQ(failing.DbiInit(nullptr), c.status);
+    EXPECT_THAT(places.attempts,
+                ElementsAre("current: IDAPI32.DLL", "folder C:\\one: IDAPI32.DLL",
+                            "folder C:\\two\\: IDAPI32.DLL", "standard: IDAPI32.DLL"));
+    EXPECT_FALSE(failing.libraryLoaded());
+    EXPECT_EQ(failing.startCount(), 0);
+  }
+  EXPECT_TRUE(script.inits.empty());
+}
+
+TEST_F(EngineLinkTest, StopsAtTheFirstPlaceThatHasTheLibrary) {
+  registry.values["DLLPATH"] = String("C:\\one;C:\\two;C:\\three");
+  loader.places["folder C:\\two"] = Found();
+  int environment = 0;
+  EXPECT_EQ(link.DbiInit(&environment), 0);
+  EXPECT_THAT(loader.attempts, ElementsAre("current: IDAPI32.DLL", "folder C:\\one: IDAPI32.DLL",
+                                           "folder C:\\two: IDAPI32.DLL"));
+  ASSERT_EQ(script.inits.size(), 1u);
+  EXPECT_EQ(script.inits[0].first, 500);
+  EXPECT_EQ(script.inits[0].second, &environment);
+  EXPECT_TRUE(link.libraryLoaded());
+  EXPECT_EQ(link.startCount(), 1);
+}
+
+TEST_F(EngineLinkTest, AnUnreadableInstallationRecordNamesNoFolders) {
+  const std::function<void(FakeRegistry&)> records[] = {
+      [](FakeRegistry& r) { r.hasKey = false; },
+      [](FakeRegistry& r) { r.values["DLLPATH"] = FakeValue{platform::RegType::DWord, "\1\0\0\0", {}}; },
+      [](FakeRegistry& r) { r.values["DLLPATH"] = FakeValue{platform::RegType::String, "C:\\\0", 9}; },
+      [](FakeRegistry& r) { r.malformed = true; },
+  };
+  for (const auto& setUp : records) {
+    FakeRegistry unreadable;
+    setUp(unreadable);
+    FakeLibraryLoader places;
+    places.places["standard"] = Found();
+    bde::EngineLink linked(places, unreadable);
+    EXPECT_EQ(linked.DbiInit(nullptr), 0);
+    EXPECT_THAT(places.attempts, ElementsAre("current: IDAPI32.DLL", "standard: IDAPI32.DLL"));
+    EXPECT_EQ(unreadable.keysClosed, unreadable.keysOpened);
+  }
+}
+
+TEST_F(EngineLinkTest, AFailedStartReleasesTheLibraryItLoaded) {
+  struct Case {
+    std::set<std::string> exported;
+    DBIResult initStatus, expected;
+  };
+  std::set<std::string> withoutEntryPoint = enginetest::kAllFunctions;
+  withoutEntryPoint.erase("DbiInitFn");
+  const Case cases[] = {{withoutEntryPoint, 0, 0x2A06}, {enginetest::kAllFunctions, 0x3E09, 0x3E09}};
+  for (const Case& c : cases) {
+    script = {};
+    script.initStatus = c.initStatus;
+    FakeLibraryLoader places;
+    places.places["current"] = Found(c.exported);
+    bde::EngineLink failing(places, registry);
+    EXPECT_EQ(failing.DbiInit(nullptr), c.expected);
+    EXPECT_EQ(script.librariesReleased, 1);
+    EXPECT_FALSE(failing.libraryLoaded());
+    EXPECT_EQ(failing.startCount(), 0);
+    EXPECT_EQ(failing.DbiExit(), 0x274F);
+  }
+}
+
+TEST_F(EngineLinkTest, CountsStartsAndReleasesTheLibraryAtTheLastStop) {
+  installInFolder();
+  EXPECT_EQ(link.DbiInit(nullptr), 0);
+  EXPECT_EQ(link.DbiInit(nullptr), 0);
+  EXPECT_EQ(loader.attempts.size(), 2u);  // loaded once: current directory, then the folder
+  EXPECT_EQ(link.startCount(), 2);
+
+  EXPECT_EQ(link.DbiExit(), 0);
+  EXPECT_TRUE(link.libraryLoaded());
+  EXPECT_EQ(script.librariesReleased, 0);
+
+  script.exitStatus = 0x3E08;  // a failing stop changes nothing
+  EXPECT_EQ(link.DbiExit(), 0x3E08);
+  EXPECT_EQ(link.startCount(), 1);
+  EXPECT_TRUE(link.libraryLoaded());
+
+  script.exitStatus = 0;
+  EXPECT_EQ(link.DbiExit(), 0);
+  EXPECT_EQ(link.startCount(), 0);
+  EXPECT_FALSE(link.libraryLoaded());
+  EXPECT_EQ(script.librariesReleased, 1);
+
+  EXPECT_EQ(link.DbiExit(), 0x274F);
+  EXPECT_EQ(script.exits, 3);
+}
+
+TEST_F(EngineLinkTest, AFailedStartKeepsALibraryThatEarlierStartsHold) {
+  installInFolder();
+  ASSERT_EQ(link.DbiInit(nullptr), 0);
+  script.initStatus = 0x3E05;
+  EXPECT_EQ(link.DbiInit(nullptr), 0x3E05);
+  EXPECT_TRUE(link.libraryLoaded());
+  EXPECT_EQ(link.startCount(), 1);
+  EXPECT_EQ(script.librariesReleased, 0);
+}
+
+TEST_F(EngineLinkTest, RefusesAStartBeyondTheCount) {
+  installInFolder();
+  for (int i = 0; i < 65535; ++i) ASSERT_EQ(link.DbiInit(nullptr), 0);
+  EXPECT_EQ(link.DbiInit(nullptr), bde::kStatusTooManyStarts);
+  EXPECT_EQ(link.startCount(), 65535);
+  EXPECT_EQ(script.inits.size(), 65535u);
+  EXPECT_EQ(link.DbiExit(), 0);
+  EXPECT_EQ(link.startCount(), 65534);
+}
+
+TEST_F(EngineLinkTest, CursorFunctionsNeedALoadedLibraryThatHasThem) {
+  hDBICur cursor = nullptr;
+  CFGDesc record{};
+  auto callAll = [&] {
+    return std::vector<DBIResult>{link.DbiOpenCfgInfoList(nullptr, 1, 0, "\\SYSTEM\\", &cursor),
+                                  link.DbiSetToBegin(cursor),
+                                  link.DbiGetNextRecord(cursor, 0, &record, nullptr),
+                                  link.DbiModifyRecord(cursor, &record, 0),
+                                  link.DbiCloseCursor(&cursor)};
+  };
+  const std::vector<DBIResult> notLoaded(5, 0x274F);
+  EXPECT_EQ(callAll(), notLoaded);
+
+  installInFolder({"DbiInitFn", "DbiExit"});
+  ASSERT_EQ(link.DbiInit(nullptr), 0);
+  EXPECT_EQ(callAll(), notLoaded);
+  EXPECT_TRUE(script.cursorCalls.empty());
+  ASSERT_EQ(link.DbiExit(), 0);
+
+  installInFolder();
+  script.cursorStatus = 0x3E06;
+  ASSERT_EQ(link.DbiInit(nullptr), 0);
+  EXPECT_EQ(callAll(), std::vector<DBIResult>(5, 0x3E06));
+  EXPECT_THAT(script.cursorCalls, ElementsAre("open 1 \\SYSTEM\\", "begin", "next", "modify", "close"));
+}
+
+TEST_F(EngineLinkTest, ALibraryWithoutDbiExitCannotBeStopped) {
+  installInFolder({"DbiInitFn"});
+  ASSERT_EQ(link.DbiInit(nullptr), 0);
+  EXPECT_EQ(link.DbiExit(), 0x274F);
+  EXPECT_EQ(link.startCount(), 1);
+}
+
+}  // namespace

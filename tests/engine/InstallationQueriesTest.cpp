@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "ConfigAccess.h"
+#include "Exceptions.h"
+#include "FakeRegistry.h"
+#include "SystemInfo.h"
+#include "bcBDEinit.h"
+
+using enginetest::FakeRegistry;
+using enginetest::FakeValue;
+using enginetest::String;
+using platform::RegType;
+
+namespace {
+
+// The result of a look-up, or the message of the ERegistryException it raised.
+std::string Outcome(const std::function<std::string()>& lookup) {
+  try {
+    return lookup();
+  } catch (const bde::ERegistryException& e) {
+    return "raised: " + e.message();
+  }
+}
+
+TEST(InstallationQueries, ReadTheInstallationRecord) {
+  struct Case {
+    const char* what;
+    std::function<void(FakeRegistry&)> setUp;
+    std::string dllPath, configFile;
+  };
+  const Case cases[] = {
+      {"no key", [](FakeRegistry& r) { r.hasKey = false; }, "Idapi32.dll", ""},
+      {"no values", [](FakeRegistry&) {}, "Idapi32.dll", ""},
+      {"trailing backslash",
+       [](FakeRegistry& r) {
+         r.values["DLLPATH"] = String("C:\\Program Files\\Borland\\BDE\\");
+         r.values["CONFIGFILE01"] = String("C:\\BDE\\IDAPI.CFG");
+       },
+       "C:\\Program Files\\Borland\\BDE\\Idapi32.dll", "C:\\BDE\\IDAPI.CFG"},
+      {"no trailing backslash", [](FakeRegistry& r) { r.values["DLLPATH"] = String("C:\\BDE"); },
+       "C:\\BDEIdapi32.dll", ""},
+      {"empty strings",
+       [](FakeRegistry& r) {
+         r.values["DLLPATH"] = String("");
+         r.values["CONFIGFILE01"] = String("");
+       },
+       "Idapi32.dll", ""},
+      {"no data at all, whatever the type",
+       [](FakeRegistry& r) {
+         r.values["DLLPATH"] = FakeValue{RegType::DWord, "", {}};
+         r.values["CONFIGFILE01"] = FakeValue{RegType::Binary, "", {}};
+       },
+       "Idapi32.dll", ""},
+      {"expand string kept as stored",
+       [](FakeRegistry& r) {
+         r.values["DLLPATH"] = FakeValue{RegType::ExpandString, "%CommonProgramFiles%\\BDE\\\0", {}};
+         r.values["CONFIGFILE01"] = FakeValue{RegType::ExpandString, "%WINDIR%\\IDAPI.CFG\0", {}};
+       },
+       "%CommonProgramFiles%\\BDE\\Idapi32.dll", "%WINDIR%\\IDAPI.CFG"},
+      {"NUL inside",
+       [](FakeRegistry& r) {
+         r.values["DLLPATH"] = FakeValue{RegType::String, std::string("C:\\A\\\0B\\\0", 8), {}};
+         r.values["CONFIGFILE01"] = FakeValue{RegType::String, std::string("cfg\0rest\0", 9), {}};
+       },
+       "C:\\A\\Idapi32.dll", "cfg"},
+      {"numbers",
+       [](FakeRegistry& r) {
+         r.values["DLLPATH"] = FakeValue{RegType::DWord, std::string("\x01\0\0\0", 4), {}};
+         r.values["CONFIGFILE01"] = FakeValue{RegType::MultiString, std::string("a\0b\0\0", 5), {}};
+       },
+       "raised: Invalid data type for 'DLLPATH'", "raised: Invalid data type for 'CONFIGFILE01'"},
+      {"changed between the two queries",
+       [](FakeRegistry& r) {
+         r.values["DLLPATH"] = FakeValue{RegType::String, "C:\\GREW\\\0", 4};
+         r.values["CONFIGFILE01"] = FakeValue{RegType::String, "C:\\IDAPI.CFG\0", 40};
+       },
+       "raised: Failed to get data for 'DLLPATH'", "raised: Failed to get data for 'CONFIGFILE01'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeRegistry registry;
+    c.setUp(registry);
+    EXPECT_EQ(Outcome([&] { return bde::GetBDEDllPath(registry); }), c.dllPath);
+    EXPECT_EQ(Outcome([&] { return bde::GetBDEConfigFile(registry); }), c.configFile);
+    EXPECT_EQ(registry.keysClosed, registry.keysOpened);
+  }
+}
+
+TEST(InstallationQueries, AMalformedRegistryFilePassesToTheCaller) {
+  FakeRegistry registry;
+  registry.malformed = true;
+  EXPECT_THROW(bde::GetBDEDllPath(registry), platform::RegistryFormatError);
+  EXPECT_THROW(bde::GetBDEConfigFile(registry), platform::RegistryFormatError);
+}
+
+class FixedSystem : public platform::SystemInfo {
+ public:
+  explicit FixedSystem(std::uint16_t id) : id_(id) {}
+  std::uint16_t platformId() const override { return id_; }
+  std::uint64_t physicalMemoryBytes() const override { return 0; }
+  platform::OsRelease osRelease() const override { return {}; }
+
+ private:
+  std::uint16_t id_;
+};
+
+TEST(InstallationQueries, SystemQueriesForwardToTheLookUps) {
+  FakeRegistry registry;
+  registry.values["DLLPATH"] = String("/opt/bde/");
+  registry.values["CONFIGFILE01"] = String("/var/lib/bde/idapi.cfg");
+  for (const std::uint16_t id : {0, 1, 2}) {
+    FixedSystem system(id);
+    bde::SystemInstallationQueries queries(registry, system);
+    EXPECT_EQ(queries.platformId(), id);
+    EXPECT_EQ(bde::GetPlatformId(system), id);
+    EXPECT_EQ(queries.bdeDllPath(), "/opt/bde/Idapi32.dll");
+    EXPECT_EQ(queries.bdeConfigFile(), "/var/lib/bde/idapi.cfg");
+  }
+}
+
+}  // namespace
