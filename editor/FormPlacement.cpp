@@ -28,7 +28,7 @@ QPoint CentredPosition(QSize window, QSize screen) {
 }
 
 FormPlacement::FormPlacement(QWidget& window, platform::PlacementStore& store)
-    : QObject(&window), window_(window), store_(store) {
+    : QObject(&window), window_(window), store_(store), timer_(this) {
   setObjectName(QStringLiteral("FormPlacement1"));
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, [this] { RunHandler([this] { Restore(); }); });

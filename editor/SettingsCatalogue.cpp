@@ -9,6 +9,7 @@ using enum SettingGroup;
 using enum ControlKind;
 using enum PlatformCondition;
 
+// clang-format off
 constexpr std::array<CatalogueRow, kCatalogueSize> kRows{{
     {1, SystemInit, "LANGDRIVER", "", "Edit1", EditBox, "\\SYSTEM\\INIT\\;LANGDRIVER", Any, "Init", "LANGDRIVER"},
     {2, SystemInit, "LOCAL SHARE", "", "cmbLS", FalseTrueBox, "\\SYSTEM\\INIT\\;LOCAL SHARE", Any, "Init", "LOCALSHARE"},
@@ -38,6 +39,7 @@ constexpr std::array<CatalogueRow, kCatalogueSize> kRows{{
     {26, NumberFormat, "LEADINGZERON", "", "cmbLZ", FalseTrueBox, "\\SYSTEM\\FORMATS\\NUMBER\\;LEADINGZERON", Any, "Number", "LEADINGZERON"},
     {27, NumberFormat, "THOUSANDSEPARATOR", "", "Edit26", EditBox, "\\SYSTEM\\FORMATS\\NUMBER\\;THOUSANDSEPARATOR", Any, "Number", "THOUSANDSEPARATOR"},
 }};
+// clang-format on
 
 bool TakesPartOn(const CatalogueRow& row, bool isWinNT) {
   switch (row.condition) {

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QPalette>
+#include <QToolButton>
 
 #include "AboutBox.h"
 #include "AnsiText.h"
@@ -16,6 +17,7 @@
 #include "RowControls.h"
 #include "VersionInfo.h"
 #include "VersionText.h"
+#include "ui_TForm1.h"
 
 namespace editor {
 
@@ -48,9 +50,9 @@ std::string Bytes(std::string_view text) { return std::string(text); }
 }  // namespace
 
 TForm1::TForm1(const FormServices& services, QWidget* parent)
-    : QMainWindow(parent), services_(services) {
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()), services_(services) {
   Form1 = this;
-  setupUi(this);
+  ui_->setupUi(this);
   ApplyDesignedLook();
   FormPlacement1 = new FormPlacement(*this, services_.placement);
   ConnectHandlers();
@@ -58,6 +60,7 @@ TForm1::TForm1(const FormServices& services, QWidget* parent)
 }
 
 TForm1::~TForm1() {
+  ui_->ClientArea->removeEventFilter(this);
   RunHandler([this] { FormPlacement1->Save(); });
   if (Form1 == this) Form1 = nullptr;
 }
@@ -66,14 +69,16 @@ void TForm1::ApplyDesignedLook() {
   QFont font(QString::fromLatin1(kFontFamily));
   font.setPixelSize(kFontPixelSize);
   setFont(font);
+  // The tool bar's style sheet keeps the window's font from reaching its buttons.
+  for (QToolButton* button : ui_->ToolBar1->findChildren<QToolButton*>()) button->setFont(font);
 
-  QPalette readOnly = Edit28->palette();
+  QPalette readOnly = ui_->Edit28->palette();
   readOnly.setColor(QPalette::Base, readOnly.color(QPalette::Button));
-  Edit28->setPalette(readOnly);
+  ui_->Edit28->setPalette(readOnly);
 
   // The designed size is that of the client area below the menu bar.
-  resize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height());
-  ClientArea->installEventFilter(this);
+  resize(kClientWidth, kClientHeight + ui_->MainMenu1->sizeHint().height());
+  ui_->ClientArea->installEventFilter(this);
   FitClientAreaBars();
 }
 
@@ -81,36 +86,36 @@ void TForm1::ConnectHandlers() {
   const auto wire = [this](auto* sender, auto signal, void (TForm1::*handler)()) {
     connect(sender, signal, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
   };
-  wire(btnGet, &QToolButton::clicked, &TForm1::btnGetClick);
-  wire(btnSet, &QToolButton::clicked, &TForm1::btnSetClick);
-  wire(btnReadIni, &QToolButton::clicked, &TForm1::btnReadIniClick);
-  wire(btnWriteIni, &QToolButton::clicked, &TForm1::btnWriteIniClick);
-  wire(Exit1, &QAction::triggered, &TForm1::Exit1Click);
-  wire(About1, &QAction::triggered, &TForm1::About1Click);
+  wire(ui_->btnGet, &QToolButton::clicked, &TForm1::btnGetClick);
+  wire(ui_->btnSet, &QToolButton::clicked, &TForm1::btnSetClick);
+  wire(ui_->btnReadIni, &QToolButton::clicked, &TForm1::btnReadIniClick);
+  wire(ui_->btnWriteIni, &QToolButton::clicked, &TForm1::btnWriteIniClick);
+  wire(ui_->Exit1, &QAction::triggered, &TForm1::Exit1Click);
+  wire(ui_->About1, &QAction::triggered, &TForm1::About1Click);
 }
 
 // The top panel stays along the top and the status bar along the bottom of the
 // client area, whatever the window's size.
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ClientArea && event->type() == QEvent::Resize) FitClientAreaBars();
+  if (watched == ui_->ClientArea && event->type() == QEvent::Resize) FitClientAreaBars();
   return QMainWindow::eventFilter(watched, event);
 }
 
 void TForm1::FitClientAreaBars() {
-  const int width = ClientArea->width();
-  Panel1->setGeometry(0, 0, width, Panel1->height());
-  ToolBar1->setGeometry(1, 1, width - 2, ToolBar1->height());
-  StatusBar1->setGeometry(0, ClientArea->height() - StatusBar1->height(), width,
-                          StatusBar1->height());
+  const int width = ui_->ClientArea->width();
+  ui_->Panel1->setGeometry(0, 0, width, ui_->Panel1->height());
+  ui_->ToolBar1->setGeometry(1, 1, width - 2, ui_->ToolBar1->height());
+  ui_->StatusBar1->setGeometry(0, ui_->ClientArea->height() - ui_->StatusBar1->height(), width,
+                          ui_->StatusBar1->height());
 }
 
 void TForm1::FormCreate() {
   SetApplicationTitle(QStringLiteral("Ravelstone"));
   ShowPlatformCaption();
   const std::string library = services_.installation.bdeDllPath();
-  Edit28->setText(platform::fromAnsi(FileVersionText(services_.versions.read(library))));
+  ui_->Edit28->setText(platform::fromAnsi(FileVersionText(services_.versions.read(library))));
   GetConfig();
-  StatusBar1->showMessage(QStringLiteral("Default configuration file: ") +
+  ui_->StatusBar1->showMessage(QStringLiteral("Default configuration file: ") +
                           platform::fromAnsi(services_.installation.bdeConfigFile()));
 }
 
@@ -139,7 +144,7 @@ void TForm1::About1Click() { ShowAboutBox(this, services_.about); }
 void TForm1::TrueFalse(QComboBox* box, const QString& text) { editor::TrueFalse(box, text); }
 
 QWidget& TForm1::RowControl(const CatalogueRow& row) const {
-  auto* control = ClientArea->findChild<QWidget*>(QString::fromLatin1(row.control));
+  auto* control = ui_->ClientArea->findChild<QWidget*>(QString::fromLatin1(row.control));
   if (control == nullptr)
     throw std::logic_error("the window has no control " + std::string(row.control));
   return *control;

@@ -10,9 +10,12 @@
 
 #include "FormServices.h"
 #include "SettingsCatalogue.h"
-#include "ui_TForm1.h"
 
 class QComboBox;
+
+namespace Ui {
+class TForm1;
+}
 
 namespace editor {
 
@@ -22,7 +25,7 @@ class FormPlacement;
 // transfers use. Only FormCreate sets it.
 extern bool IsWinNT;
 
-class TForm1 : public QMainWindow, private Ui::TForm1 {
+class TForm1 : public QMainWindow {
   Q_OBJECT
 
  public:
@@ -58,6 +61,7 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   // a character that has none, so that nothing is written.
   std::vector<std::string> SingleByteValues(const std::vector<const CatalogueRow*>& rows) const;
 
+  std::unique_ptr<Ui::TForm1> ui_;  // the designed components
   FormServices services_;
   FormPlacement* FormPlacement1;  // owned by the window
 };

@@ -14,18 +14,19 @@ using standin::Engine;
 using standin::EngineFailure;
 
 std::mutex engineLock;
-Engine engine;
+Engine processEngine;
 
 template <typename Work>
 DBIResult guarded(Work &&work) {
   std::lock_guard hold(engineLock);
   try {
-    return work(engine);
+    return work(processEngine);
   } catch (const EngineFailure &failure) {
     return failure.status();
   } catch (const std::bad_alloc &) {
     return DBIERR_NO_MEMORY;
   } catch (...) {
+    // Nothing else is expected to be thrown; the caller still gets a failure.
     return DBIERR_STORE_IO;
   }
 }

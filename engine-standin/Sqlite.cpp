@@ -60,7 +60,9 @@ void Statement::check(int resultCode) const {
 }
 
 void Statement::bindText(int index, std::string_view text) {
-  check(sqlite3_bind_text(stmt_.get(), index, text.data(), static_cast<int>(text.size()),
+  // A null pointer would bind NULL, not the empty text.
+  const char *bytes = text.empty() ? "" : text.data();
+  check(sqlite3_bind_text(stmt_.get(), index, bytes, static_cast<int>(text.size()),
                           SQLITE_TRANSIENT));
 }
 

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <map>
-#include <string_view>
+#include <string>
 #include <utility>
 
 #include "DefaultConfiguration.h"

@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -51,14 +51,18 @@ std::string hex4(std::uint32_t codePoint) {
 // ---------------------------------------------------------------------------------
 // Reading and decoding the file
 
+[[noreturn]] void refuseAsTooLarge(const std::string& path) {
+  throw RegistryFormatError(path + ": the file is larger than " +
+                            std::to_string(kMaxFileBytes / (1024 * 1024)) + " MiB");
+}
+
 // The file's bytes; nothing when it does not exist or cannot be read by this user.
 std::optional<std::string> readFileBytes(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  if (static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes) {
-    throw RegistryFormatError(path + ": the file is larger than " +
-                              std::to_string(kMaxFileBytes / (1024 * 1024)) + " MiB");
-  }
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) return std::nullopt;
+  if (size > kMaxFileBytes) refuseAsTooLarge(path);
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::string bytes;
@@ -66,10 +70,7 @@ std::optional<std::string> readFileBytes(const std::string& path) {
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
     bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
     // The file may have grown since it was measured.
-    if (bytes.size() > kMaxFileBytes) {
-      throw RegistryFormatError(path + ": the file is larger than " +
-                                std::to_string(kMaxFileBytes / (1024 * 1024)) + " MiB");
-    }
+    if (bytes.size() > kMaxFileBytes) refuseAsTooLarge(path);
   }
   if (in.bad()) return std::nullopt;
   return bytes;

@@ -63,6 +63,7 @@ struct ElfLayout {
 constexpr ElfLayout kElf32{4, 0x20, 0x2E, 0x30, 0x32, 40, 0x00, 0x04, 0x10, 0x14, 0x18};
 constexpr ElfLayout kElf64{8, 0x28, 0x3A, 0x3C, 0x3E, 64, 0x00, 0x04, 0x18, 0x20, 0x28};
 
+constexpr std::uint32_t kUnusedSection = 0;           // SHT_NULL
 constexpr std::uint32_t kSectionWithoutFileData = 8;  // SHT_NOBITS
 constexpr std::uint64_t kExtendedIndex = 0xFFFF;      // SHN_XINDEX
 
@@ -97,7 +98,10 @@ class ElfSections {
       if (*count == 0) count = first->size;
       if (*namesIndex == kExtendedIndex) namesIndex = first->link;
     }
-    if (*namesIndex >= *count) return std::nullopt;
+    if (*namesIndex >= *count || *count > (std::numeric_limits<std::uint64_t>::max() / table.entrySize) ||
+        !reader_.bytes(table.offset, *count * table.entrySize)) {
+      return std::nullopt;  // the table must lie wholly inside the image
+    }
     const auto namesHeader = header(table, *namesIndex);
     if (!namesHeader) return std::nullopt;
     const auto names = reader_.bytes(namesHeader->offset, namesHeader->size);
@@ -105,7 +109,8 @@ class ElfSections {
 
     for (std::uint64_t i = 0; i < *count; ++i) {
       const auto section = header(table, i);
-      if (!section) return std::nullopt;  // the table runs past the end of the image
+      if (!section) return std::nullopt;
+      if (section->type == kUnusedSection) continue;
       if (nameAt(*names, section->name) != wanted) continue;
       if (section->type == kSectionWithoutFileData) return std::nullopt;
       return reader_.bytes(section->offset, section->size);

@@ -5,6 +5,7 @@
 #include <deque>
 #include <new>
 
+#include "Engine.h"
 #include "Exceptions.h"
 #include "MessageBoxes.h"
 #include "Startup.h"
@@ -70,6 +71,8 @@ struct Branch {
   bool windowRuns;
 };
 
+void PrintTo(const Branch& branch, std::ostream* os) { *os << branch.name; }
+
 class StartupBranches : public ::testing::TestWithParam<Branch> {};
 
 TEST_P(StartupBranches, ShowsTheFirstCheckOnlyAndRunsTheWindowOnTheSecond) {
@@ -90,8 +93,9 @@ TEST_P(StartupBranches, ShowsTheFirstCheckOnlyAndRunsTheWindowOnTheSecond) {
   EXPECT_EQ(ran, b.windowRuns);
   const bool everyStopSucceeds =
       std::all_of(b.exits.begin(), b.exits.end(), [](DBIResult r) { return r == 0; });
-  if (ran && everyStopSucceeds)
+  if (ran && everyStopSucceeds) {
     EXPECT_EQ(runningWhenWindowStarts, 0) << "the engine is stopped before the window exists";
+  }
   ASSERT_EQ(boxes.shown.size(), b.boxes.size());
   for (std::size_t i = 0; i < b.boxes.size(); ++i) {
     EXPECT_EQ(boxes.shown[i].caption, QString()) << "the check's box has no caption of its own";

@@ -27,7 +27,7 @@ TEST_F(EngineTransfer, GetConfigFillsTheBoxesOfThePlatformInCatalogueOrder) {
     EXPECT_EQ(editor::IsWinNT, nt);
     EXPECT_EQ(config.gets, Addresses(nt));
     for (const CatalogueRow* row : editor::EngineTransferRows(nt))
-      EXPECT_EQ(Shown(*row), QString::fromStdString(editor_test::EngineValueFor(*row)))
+      EXPECT_EQ(Shown(*row), QString::fromStdString(config.values[std::string(row->address)]))
           << row->control;
     EXPECT_EQ(Edit(nt ? "Edit7" : "Edit27")->text(), "");
   }
@@ -35,13 +35,12 @@ TEST_F(EngineTransfer, GetConfigFillsTheBoxesOfThePlatformInCatalogueOrder) {
 
 TEST_F(EngineTransfer, SetConfigSendsWhatTheWindowShowsWithoutReadingBack) {
   installation.platform = 2;
+  config.values["\\SYSTEM\\FORMATS\\DATE\\;MODE"] = "true";
   MakeForm();
   Edit("Edit7")->setText("left alone");
   Edit("Edit27")->setText("0x5BDE0000");
   Edit("Edit1")->setText(" ascii ");
   Edit("Edit3")->setText("");
-  config.values["\\SYSTEM\\FORMATS\\DATE\\;MODE"] = "true";
-  form->GetConfig();
   config.values.clear();
   form->SetConfig();
 
@@ -52,8 +51,9 @@ TEST_F(EngineTransfer, SetConfigSendsWhatTheWindowShowsWithoutReadingBack) {
   EXPECT_EQ(config.sets[0].second, " ascii ");
   EXPECT_EQ(config.sets[2].second, "");
   EXPECT_EQ(config.sets[6].second, "0x5BDE0000");
-  EXPECT_EQ(config.sets[15].second, "true");  // MODE is an edit box: no TrueFalse
-  EXPECT_EQ(config.gets.size(), 52u);         // start-up and the one Get Config only
+  EXPECT_EQ(config.sets[14], std::make_pair(std::string("\\SYSTEM\\FORMATS\\DATE\\;MODE"),
+                                            std::string("true")));  // an edit box: no TrueFalse
+  EXPECT_EQ(config.gets.size(), 26u);         // the start-up's Get Config only
 }
 
 TEST_F(EngineTransfer, LowerCaseTrueComesBackAsFalse) {
@@ -74,7 +74,8 @@ TEST_F(EngineTransfer, FailureAtTheFifthValueKeepsTheFirstFourAndShowsTheErrorWi
   Click("btnSet");
 
   ASSERT_EQ(config.sets.size(), 4u);
-  EXPECT_EQ(config.sets[3].first, "\\SYSTEM\\INIT\\;MEMSIZE");
+  EXPECT_EQ(config.sets[3].first, "\\SYSTEM\\INIT\\;MAXFILEHANDLES");
+  EXPECT_EQ(config.sets[3].second, "new");
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].caption, "Ravelstone");
   EXPECT_EQ(boxes.shown[0].text,

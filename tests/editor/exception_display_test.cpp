@@ -46,7 +46,7 @@ TEST_F(ExceptionDisplayTest, ShowsTheMessageCaptionedWithTheTitle) {
   editor::RunHandler([] { throw bde::EIniFileException("Unable to write to /x/\xE9.INI"); });
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].caption, "Ravelstone");
-  EXPECT_EQ(boxes.shown[0].text, QString::fromLatin1("Unable to write to /x/\xE9.INI"));
+  EXPECT_EQ(boxes.shown[0].text, QString::fromLatin1("Unable to write to /x/\xE9.INI."));
 
   editor::SetApplicationTitle(QString());
   editor::ShowException(bde::EDBEngineError(0x2101));

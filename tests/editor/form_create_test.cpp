@@ -69,7 +69,8 @@ TEST_F(FormCreate, ARegistryFailureEndsCreationAtThatStepAndTheWindowStillOpens)
   EXPECT_EQ(Status(), "");
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].caption, "Ravelstone");
-  EXPECT_EQ(boxes.shown[0].text, "Invalid data type for 'DLLPATH'.");
+  // a message ending in a quotation mark gets no full stop
+  EXPECT_EQ(boxes.shown[0].text, "Invalid data type for 'DLLPATH'");
 }
 
 TEST_F(FormCreate, AGetConfigFailureLeavesTheStatusBarEmpty) {

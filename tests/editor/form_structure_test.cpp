@@ -93,12 +93,13 @@ const std::vector<std::pair<const char*, const char*>> kToolButtons = {
     {"btnGet", "Get Config"}, {"btnSet", "Set Config"}, {"btnReadIni", "Read Ini"},
     {"btnWriteIni", "Write Ini"}};
 
-// The form before any transfer: the engine fails at once, so every control keeps its
-// designed contents.
+// The form as designed: on neither Windows family, with creation stopped before the
+// version and the first transfer, every control keeps its designed contents.
 class FormStructure : public FormTest {
  protected:
   FormStructure() {
-    config.failAtCall = 1;
+    installation.platform = 0;
+    installation.dllPathFailure = "Invalid data type for 'DLLPATH'";
     MakeForm();
     form->show();
   }
@@ -144,7 +145,7 @@ TEST_F(FormStructure, LabelsAnnounceTheirBoxes) {
 
 TEST_F(FormStructure, WindowFrameBarsAndMenu) {
   EXPECT_EQ(form->objectName(), "Form1");
-  EXPECT_EQ(form->windowTitle(), "BDE Configuration Settings");
+  EXPECT_EQ(form->windowTitle().toStdString(), "BDE Configuration Settings");
   EXPECT_EQ(form->centralWidget()->size(), QSize(684, 474));
 
   auto* panel = Find<QFrame>("Panel1");
@@ -170,6 +171,7 @@ TEST_F(FormStructure, WindowFrameBarsAndMenu) {
 
   auto* edit28 = Edit("Edit28");
   EXPECT_TRUE(edit28->isReadOnly());
+  EXPECT_FALSE(edit28->focusPolicy() & Qt::TabFocus);
   EXPECT_TRUE(edit28->font().bold());
   EXPECT_EQ(edit28->palette().color(QPalette::Base), edit28->palette().color(QPalette::Button));
 
@@ -218,7 +220,7 @@ TEST_F(FormStructure, CaptionsFitTheirDesignedWidths) {
     auto* button = Find<QToolButton>(name);
     // room for the button's frame on both sides
     EXPECT_LE(QFontMetrics(button->font()).horizontalAdvance(caption) + 4, button->width()) << name;
-    EXPECT_FALSE(button->font().bold());
+    EXPECT_EQ(button->font(), form->font());
   }
 }
 

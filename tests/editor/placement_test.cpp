@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include "FormFakes.h"
 #include "FormPlacement.h"
@@ -28,12 +29,14 @@ TEST(Placement, OffScreenAndCentredPositions) {
 
 class PlacementTest : public FormTest {
  protected:
-  // Shows the window and waits for the placement timer's one tick.
+  // Shows the window and lets the placement timer's one tick arrive.
   void ShowAndRestore() {
     MakeForm();
     form->move(175, 142);
     form->show();
-    QTest::qWait(50);
+    auto* timer = form->findChild<editor::FormPlacement*>("FormPlacement1")->findChild<QTimer*>();
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([timer] { return !timer->isActive(); }));
     QApplication::processEvents();
   }
   QPoint Centred() const { return editor::CentredPosition(form->frameGeometry().size(), Screen()); }

@@ -126,7 +126,8 @@ TEST_F(RealSettingsFile, WriteThenReadGivesTheSameTextsAndKeepsOtherSections) {
   }
   MakeRealForm();
   Edit("Edit1")->setText(QString::fromLatin1("DB\xE9WIN"));
-  Edit("Edit27")->setText("0x5BDE0000");
+  Edit("Edit7")->setText("0x5BDE0000");
+  Edit("Edit27")->setText("0x6BDE0000");
   form->WriteIni();
   for (const CatalogueRow& row : editor::SettingsCatalogue()) {
     if (row.kind == ControlKind::EditBox) Edit(row.control)->setText("changed");
@@ -135,8 +136,8 @@ TEST_F(RealSettingsFile, WriteThenReadGivesTheSameTextsAndKeepsOtherSections) {
   form->ReadIni();
 
   EXPECT_EQ(Edit("Edit1")->text(), QString::fromLatin1("DB\xE9WIN"));
-  EXPECT_EQ(Edit("Edit7")->text(), "");
-  EXPECT_EQ(Edit("Edit27")->text(), "0x5BDE0000");
+  EXPECT_EQ(Edit("Edit7")->text(), "0x5BDE0000");
+  EXPECT_EQ(Edit("Edit27")->text(), "0x6BDE0000");
   EXPECT_EQ(Edit("Edit26")->text(), "v27");
   EXPECT_EQ(Combo("cmbLZ")->currentText(), "TRUE");
   EXPECT_EQ(realProfile->readString(settingsPath, "Other", "KEEP", "gone"), "me");

@@ -1,6 +1,7 @@
 // The store the engine makes on its first start, and how it finds it.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -177,6 +178,9 @@ TEST_F(DefaultStoreTest, StartsAreCountedAndTheLastStopClosesCursors) {
   EXPECT_EQ(DBIERR_INVALID_HANDLE, engine.getNextRecord(cursor, DBI_NO_LOCK, &record, nullptr));
   EXPECT_EQ(DBIERR_INVALID_HANDLE, engine.closeCursor(&cursor));
   EXPECT_EQ(DBIERR_NOT_INITIALIZED, engine.exit());
+  // A handle from before a restart stays dead.
+  ASSERT_EQ(DBIERR_NONE, engine.init(DBI_INTERFACE_VERSION, nullptr));
+  EXPECT_EQ(DBIERR_INVALID_HANDLE, engine.setToBegin(cursor));
 }
 
 }  // namespace

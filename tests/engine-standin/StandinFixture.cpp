@@ -71,6 +71,7 @@ void StandinTest::writeRegistry(const std::string &store, bool expandable) {
   }
   writeBytes(registryFile, "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Database Engine]\n"
                            "\"DLLPATH\"=\"/nowhere\"\n\"CONFIGFILE01\"=" + data + "\n");
+  ::chmod(registryFile.c_str(), 0644);  // readable by a child without privileges
 }
 
 std::vector<Entry> StandinTest::list(const char *node) {
@@ -85,7 +86,9 @@ std::vector<Entry> StandinTest::list(const char *node) {
   CFGDesc record;
   while (cursor && engine.getNextRecord(cursor, DBI_NO_LOCK, &record, nullptr) == DBIERR_NONE)
     entries.push_back({record.szNodeName, record.szValue, record.bHasSubnodes == 1});
-  if (cursor) EXPECT_EQ(DBIERR_NONE, engine.closeCursor(&cursor));
+  if (cursor) {
+    EXPECT_EQ(DBIERR_NONE, engine.closeCursor(&cursor));
+  }
   EXPECT_EQ(DBIERR_NONE, engine.exit());
   return entries;
 }

@@ -1,0 +1,159 @@
+// Any bytes as the machine registry file: every key opened gives values whose data has
+// exactly the size announced, or a RegistryFormatError that names the file and a line.
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "Registry.h"
+
+using fuzzsupport::broken;
+using fuzzsupport::require;
+
+namespace {
+
+const std::string& registryPath() {
+  static const std::string path = fuzzsupport::scratchFolder() + "/machine.reg";
+  return path;
+}
+
+void writeFile(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  require(static_cast<bool>(out.flush()), "the registry file can be written", path);
+}
+
+// The input as plain text: a UTF-16LE file (byte-order mark FF FE) with its high bytes
+// dropped, any other file as it is. Good enough to find the names and numbers in it.
+std::string asciiView(std::string_view bytes) {
+  if (!bytes.starts_with("\xFF\xFE")) return std::string(bytes);
+  std::string text;
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) text += bytes[i];
+  return text;
+}
+
+// Every text between a pair of quotes, and every key name between "[" and "]" on a line.
+struct NamesInInput {
+  std::vector<std::string> keys;
+  std::vector<std::string> values;
+};
+
+NamesInInput namesIn(const std::string& text) {
+  constexpr std::size_t kMostNames = 8;
+  NamesInInput names;
+  for (std::size_t open = text.find('['); open != std::string::npos && names.keys.size() < kMostNames;
+       open = text.find('[', open + 1)) {
+    const std::size_t close = text.find_first_of("]\n", open + 1);
+    if (close == std::string::npos || text[close] != ']') continue;
+    names.keys.push_back(text.substr(open + 1, close - open - 1));
+  }
+  for (std::size_t open = text.find('"'); open != std::string::npos && names.values.size() < kMostNames;) {
+    const std::size_t close = text.find('"', open + 1);
+    if (close == std::string::npos) break;
+    names.values.push_back(text.substr(open + 1, close - open - 1));
+    open = text.find('"', close + 1);
+  }
+  return names;
+}
+
+// The type numbers the file spells out as "hex(<number>):".
+std::set<std::uint32_t> hexTypesIn(const std::string& text) {
+  std::set<std::uint32_t> types;
+  for (std::size_t at = text.find("hex("); at != std::string::npos; at = text.find("hex(", at + 1)) {
+    const std::size_t close = text.find(')', at);
+    if (close == std::string::npos) break;
+    const std::string digits = text.substr(at + 4, close - at - 4);
+    if (digits.empty() || digits.size() > 8 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+      continue;
+    }
+    types.insert(static_cast<std::uint32_t>(std::stoul(digits, nullptr, 16)));
+  }
+  return types;
+}
+
+bool isDecimal(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// "<path>:<line>: <what>", the line within the file.
+void requireClearMessage(const std::string& message, std::string_view bytes) {
+  const std::string prefix = registryPath() + ":";
+  require(message.starts_with(prefix), "a format error names the file", message);
+  const std::string_view rest = std::string_view(message).substr(prefix.size());
+  const std::size_t colon = rest.find(": ");
+  require(colon != std::string_view::npos && isDecimal(rest.substr(0, colon)), "a format error names a line", message);
+  const unsigned long line = std::stoul(std::string(rest.substr(0, colon)));
+  const auto lineFeeds = static_cast<unsigned long>(std::count(bytes.begin(), bytes.end(), '\n'));
+  require(line >= 1 && line <= lineFeeds + 1, "the line named lies within the file", message);
+  require(colon + 2 < rest.size(), "a format error says what is wrong", message);
+}
+
+bool isPlainType(platform::RegType type) {
+  return type == platform::RegType::String || type == platform::RegType::Binary ||
+         type == platform::RegType::DWord;
+}
+
+void checkValue(const platform::RegistryKey& key, const std::string& name, const std::set<std::uint32_t>& hexTypes) {
+  const std::optional<platform::RegValueInfo> info = key.valueInfo(name);
+  const std::optional<platform::RegValueInfo> otherCase = key.valueInfo(fuzzsupport::asciiUpper(name));
+  require(info.has_value() == otherCase.has_value(), "value names match regardless of case", name);
+  if (!info) {
+    require(!key.valueData(name, 0), "a missing value has no data", name);
+    return;
+  }
+  require(otherCase->type == info->type && otherCase->size == info->size, "both spellings name one value", name);
+  const std::optional<std::string> data = key.valueData(name, info->size);
+  require(data.has_value(), "a value's data can be read with its own size", name);
+  require(data->size() == info->size, "the data has exactly the size announced", name);
+  require(!key.valueData(name, info->size + 1), "data of another size is refused", name);
+  const auto type = static_cast<std::uint32_t>(info->type);
+  require(isPlainType(info->type) || hexTypes.count(type) != 0, "the type is a known one or the file's own",
+          name + " has type " + std::to_string(type));
+  if (info->type == platform::RegType::DWord && hexTypes.count(type) == 0) {
+    require(info->size == 4, "a dword value holds four bytes", name);
+  }
+}
+
+void checkKey(const platform::Registry& registry, const std::string& keyName, const NamesInInput& names,
+              const std::set<std::uint32_t>& hexTypes) {
+  const std::size_t slash = keyName.find('\\');
+  const std::string root = keyName.substr(0, slash);
+  const std::string path = slash == std::string::npos ? std::string() : keyName.substr(slash + 1);
+  const auto key = registry.openKey(root, path);
+  const auto otherCase = registry.openKey(fuzzsupport::asciiUpper(root), fuzzsupport::asciiUpper(path));
+  require((key != nullptr) == (otherCase != nullptr), "key names match regardless of case", keyName);
+  if (!key) return;
+  for (const std::string& name : names.values) checkValue(*key, name, hexTypes);
+  for (const char* name : {"", "DLLPATH", "CONFIGFILE01"}) checkValue(*key, name, hexTypes);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  writeFile(registryPath(), bytes);
+
+  const std::string text = asciiView(bytes);
+  NamesInInput names = namesIn(text);
+  names.keys.push_back("HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Database Engine");
+  names.keys.push_back("HKEY_LOCAL_MACHINE");
+  const std::set<std::uint32_t> hexTypes = hexTypesIn(text);
+
+  const auto registry = platform::makeRegistryFile(registryPath());
+  for (const std::string& keyName : names.keys) {
+    try {
+      checkKey(*registry, keyName, names, hexTypes);
+    } catch (const platform::RegistryFormatError& error) {
+      requireClearMessage(error.what(), bytes);
+    } catch (const std::exception& error) {
+      broken("only a RegistryFormatError leaves openKey", error.what());
+    }
+  }
+  return 0;
+}

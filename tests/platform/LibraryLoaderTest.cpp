@@ -1,0 +1,123 @@
+#include "LibraryLoader.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <unistd.h>
+
+#include "ElfImage.h"
+#include "TempDir.h"
+
+using platform::LoadFailure;
+using platform::makeSystemLibraryLoader;
+
+namespace {
+
+const std::string kFixtureDir = PLATFORM_FIXTURE_DIR;
+
+// Makes `folder` the current directory for as long as it lives.
+class CurrentDirectory {
+ public:
+  explicit CurrentDirectory(const std::filesystem::path& folder) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~CurrentDirectory() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+  }
+  CurrentDirectory(const CurrentDirectory&) = delete;
+  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+int callAnswer(const platform::Library& library) {
+  auto answer = reinterpret_cast<int (*)()>(library.symbol("fixture_answer"));
+  return answer ? answer() : -1;
+}
+
+TEST(LibraryLoader, LoadsFromAFolderWhateverTheCaseOfTheName) {
+  auto loader = makeSystemLibraryLoader();
+  for (const char* name : {"Versioned.so", "VERSIONED.SO", "versioned.so"}) {
+    SCOPED_TRACE(name);
+    auto result = loader->loadFromFolder(kFixtureDir, name);
+    ASSERT_EQ(result.failure, LoadFailure::None) << result.detail;
+    ASSERT_TRUE(result.library);
+    EXPECT_EQ(callAnswer(*result.library), 42);
+    EXPECT_EQ(result.library->symbol("fixture_not_exported"), nullptr);
+  }
+}
+
+TEST(LibraryLoader, LoadsFromTheCurrentDirectory) {
+  TempDir dir;
+  std::filesystem::copy_file(kFixtureDir + "/Versioned.so", dir.path() / "IDAPI32.DLL");
+  CurrentDirectory inside(dir.path());
+  auto result = makeSystemLibraryLoader()->loadFromCurrentDirectory("Idapi32.dll");
+  ASSERT_EQ(result.failure, LoadFailure::None) << result.detail;
+  EXPECT_EQ(callAnswer(*result.library), 42);
+}
+
+TEST(LibraryLoader, FailuresAreSortedByCause) {
+  TempDir dir;
+  dir.write("text.dll", "this is not a library");
+  dir.write("elf32.dll", ElfImageBuilder(false, false).build({{".text", "x"}}));
+  std::filesystem::create_directory(dir.path() / "folder.dll");
+  struct Case {
+    std::string folder;
+    std::string name;
+    LoadFailure failure;
+    const char* detailMentions;
+  };
+  const Case cases[] = {
+      {dir.path().string(), "absent.dll", LoadFailure::NotFound, "absent.dll"},
+      {dir.path().string() + "/missing-folder", "Versioned.so", LoadFailure::NotFound, "Versioned.so"},
+      {"", "Versioned.so", LoadFailure::NotFound, "Versioned.so"},
+      {dir.path().string(), "folder.dll", LoadFailure::NotFound, "folder.dll"},
+      {kFixtureDir, "NeedsDependency.so", LoadFailure::NotFound, "ravelstone-fixture-dependency"},
+      {dir.path().string(), "TEXT.DLL", LoadFailure::Other, "text.dll"},
+      {dir.path().string(), "elf32.dll", LoadFailure::Other, "elf32.dll"},
+  };
+  auto loader = makeSystemLibraryLoader();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder + " " + c.name);
+    auto result = loader->loadFromFolder(c.folder, c.name);
+    EXPECT_EQ(result.failure, c.failure);
+    EXPECT_FALSE(result.library);
+    EXPECT_THAT(result.detail, testing::HasSubstr(c.detailMentions));
+  }
+}
+
+TEST(LibraryLoader, StandardSearch) {
+  auto loader = makeSystemLibraryLoader();
+  auto found = loader->loadFromStandardSearch("libc.so.6");
+  EXPECT_EQ(found.failure, LoadFailure::None) << found.detail;
+  EXPECT_NE(found.library->symbol("strlen"), nullptr);
+
+  auto missing = loader->loadFromStandardSearch("libravelstone-absent.so");
+  EXPECT_EQ(missing.failure, LoadFailure::NotFound);
+  EXPECT_THAT(missing.detail, testing::HasSubstr("libravelstone-absent.so"));
+  // The standard search does not look in the current directory.
+  CurrentDirectory inside(kFixtureDir);
+  EXPECT_EQ(loader->loadFromStandardSearch("Versioned.so").failure, LoadFailure::NotFound);
+}
+
+TEST(LoadFailureFromMessage, SortsTheLoadersWords) {
+  const std::pair<const char*, LoadFailure> cases[] = {
+      {"/x/IDAPI32.DLL: cannot open shared object file: No such file or directory", LoadFailure::NotFound},
+      {"libdep.so: cannot open shared object file: No such file or directory", LoadFailure::NotFound},
+      {"/x/IDAPI32.DLL: failed to map segment from shared object: Cannot allocate memory",
+       LoadFailure::OutOfMemory},
+      {"out of memory", LoadFailure::OutOfMemory},
+      {"/x/IDAPI32.DLL: invalid ELF header", LoadFailure::Other},
+      {"/x/IDAPI32.DLL: wrong ELF class: ELFCLASS32", LoadFailure::Other},
+      {"/x/IDAPI32.DLL: cannot open shared object file: Permission denied", LoadFailure::Other},
+  };
+  for (const auto& [message, failure] : cases) {
+    EXPECT_EQ(platform::loadFailureFromMessage(message), failure) << message;
+  }
+}
+
+}  // namespace
