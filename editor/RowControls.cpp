@@ -7,8 +7,8 @@
 namespace editor {
 namespace {
 
-template <typename Box>
-Box& As(QWidget& control) {
+template <typename Box, typename Widget>
+Box& As(Widget& control) {
   auto* box = qobject_cast<Box*>(&control);
   if (box == nullptr)
     throw std::logic_error("control " + control.objectName().toStdString() +
@@ -20,17 +20,21 @@ Box& As(QWidget& control) {
 
 void ShowValue(QWidget& control, ControlKind kind, const QString& value) {
   switch (kind) {
-    case ControlKind::EditBox: As<QLineEdit>(control).setText(value); return;
-    case ControlKind::FalseTrueBox: TrueFalse(&As<QComboBox>(control), value); return;
+    case ControlKind::EditBox:
+      As<QLineEdit>(control).setText(value);
+      return;
+    case ControlKind::FalseTrueBox:
+      TrueFalse(&As<QComboBox>(control), value);
+      return;
   }
 }
 
 QString ControlValue(const QWidget& control, ControlKind kind) {
-  QWidget& widget = const_cast<QWidget&>(control);
   switch (kind) {
-    case ControlKind::EditBox: return As<QLineEdit>(widget).text();
+    case ControlKind::EditBox:
+      return As<const QLineEdit>(control).text();
     case ControlKind::FalseTrueBox: {
-      const QComboBox& box = As<QComboBox>(widget);
+      const QComboBox& box = As<const QComboBox>(control);
       return box.currentIndex() < 0 ? QString() : box.itemText(box.currentIndex());
     }
   }

@@ -43,9 +43,12 @@ constexpr std::array<CatalogueRow, kCatalogueSize> kRows{{
 
 bool TakesPartOn(const CatalogueRow& row, bool isWinNT) {
   switch (row.condition) {
-    case Any: return true;
-    case Windows9x: return !isWinNT;
-    case WindowsNT: return isWinNT;
+    case Any:
+      return true;
+    case Windows9x:
+      return !isWinNT;
+    case WindowsNT:
+      return isWinNT;
   }
   return false;
 }
@@ -73,11 +76,16 @@ std::vector<const CatalogueRow*> FileTransferRows() {
 
 std::string_view GroupHeading(SettingGroup group) {
   switch (group) {
-    case SystemInit: return "System Initialization Settings... ";
-    case ParadoxDriver: return "Paradox Driver Settings...";
-    case DateFormat: return "System Formats Date Settings...";
-    case TimeFormat: return "System Formats Time Settings...";
-    case NumberFormat: return "System Formats Number Settings...";
+    case SystemInit:
+      return "System Initialization Settings... ";
+    case ParadoxDriver:
+      return "Paradox Driver Settings...";
+    case DateFormat:
+      return "System Formats Date Settings...";
+    case TimeFormat:
+      return "System Formats Time Settings...";
+    case NumberFormat:
+      return "System Formats Number Settings...";
   }
   return {};
 }

@@ -27,9 +27,9 @@ struct CatalogueRow {
   std::string_view subheading;  // the sub-label above the row's label, if any
   std::string_view control;     // the object name of the row's control on the window
   ControlKind kind;
-  std::string_view address;     // "\NODE\PATH\;ENTRY"
+  std::string_view address;  // "\NODE\PATH\;ENTRY"
   PlatformCondition condition;
-  std::string_view section;     // settings-file section and key
+  std::string_view section;  // settings-file section and key
   std::string_view key;
 };
 

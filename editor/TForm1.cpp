@@ -10,8 +10,8 @@
 #include "AboutBox.h"
 #include "AnsiText.h"
 #include "ConfigAccess.h"
-#include "Exceptions.h"
 #include "ExceptionDisplay.h"
+#include "Exceptions.h"
 #include "FormPlacement.h"
 #include "ProfileFile.h"
 #include "RowControls.h"
@@ -84,7 +84,8 @@ void TForm1::ApplyDesignedLook() {
 
 void TForm1::ConnectHandlers() {
   const auto wire = [this](auto* sender, auto signal, void (TForm1::*handler)()) {
-    connect(sender, signal, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    connect(sender, signal, this,
+            [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
   };
   wire(ui_->btnGet, &QToolButton::clicked, &TForm1::btnGetClick);
   wire(ui_->btnSet, &QToolButton::clicked, &TForm1::btnSetClick);
@@ -106,7 +107,7 @@ void TForm1::FitClientAreaBars() {
   ui_->Panel1->setGeometry(0, 0, width, ui_->Panel1->height());
   ui_->ToolBar1->setGeometry(1, 1, width - 2, ui_->ToolBar1->height());
   ui_->StatusBar1->setGeometry(0, ui_->ClientArea->height() - ui_->StatusBar1->height(), width,
-                          ui_->StatusBar1->height());
+                               ui_->StatusBar1->height());
 }
 
 void TForm1::FormCreate() {
@@ -116,7 +117,7 @@ void TForm1::FormCreate() {
   ui_->Edit28->setText(platform::fromAnsi(FileVersionText(services_.versions.read(library))));
   GetConfig();
   ui_->StatusBar1->showMessage(QStringLiteral("Default configuration file: ") +
-                          platform::fromAnsi(services_.installation.bdeConfigFile()));
+                               platform::fromAnsi(services_.installation.bdeConfigFile()));
 }
 
 void TForm1::ShowPlatformCaption() {
@@ -162,9 +163,8 @@ std::vector<std::string> TForm1::SingleByteValues(
     std::optional<std::string> value = platform::toAnsi(ControlValue(RowControl(*row), row->kind));
     if (!value) {
       // The name itself is plain ASCII, so it always converts.
-      throw bde::EDatabaseError(
-          "The value of " + SettingName(*row).toStdString() +
-          " holds a character that cannot be stored as single-byte text");
+      throw bde::EDatabaseError("The value of " + SettingName(*row).toStdString() +
+                                " holds a character that cannot be stored as single-byte text");
     }
     values.push_back(std::move(*value));
   }
@@ -181,7 +181,8 @@ void TForm1::SetConfig() {
   HourglassCursor hourglass;
   const std::vector<const CatalogueRow*> rows = EngineTransferRows(IsWinNT);
   const std::vector<std::string> values = SingleByteValues(rows);
-  for (std::size_t i = 0; i < rows.size(); ++i) services_.config.set(Bytes(rows[i]->address), values[i]);
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    services_.config.set(Bytes(rows[i]->address), values[i]);
 }
 
 void TForm1::WriteIni() {
@@ -190,7 +191,8 @@ void TForm1::WriteIni() {
   const std::vector<const CatalogueRow*> rows = FileTransferRows();
   const std::vector<std::string> values = SingleByteValues(rows);
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (!services_.profile.writeString(path, Bytes(rows[i]->section), Bytes(rows[i]->key), values[i]))
+    if (!services_.profile.writeString(path, Bytes(rows[i]->section), Bytes(rows[i]->key),
+                                       values[i]))
       throw bde::EIniFileException("Unable to write to " + path);
   }
 }
@@ -199,7 +201,8 @@ void TForm1::ReadIni() {
   HourglassCursor hourglass;
   const std::string& path = services_.settingsFilePath;
   for (const CatalogueRow* row : FileTransferRows())
-    ShowRowValue(*row, services_.profile.readString(path, Bytes(row->section), Bytes(row->key), "ERROR"));
+    ShowRowValue(*row,
+                 services_.profile.readString(path, Bytes(row->section), Bytes(row->key), "ERROR"));
 }
 
 }  // namespace editor

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "ConfigAccess.h"
-#include "Exceptions.h"
 #include "ExceptionDisplay.h"
+#include "Exceptions.h"
 #include "FileSystem.h"
 #include "FormServices.h"
 #include "MessageBoxes.h"
@@ -154,7 +154,8 @@ class FakeShell : public platform::Shell {
 // The value the fake engine holds for a row: "TRUE" for FALSE/TRUE rows, else a text
 // that names the row.
 inline std::string EngineValueFor(const editor::CatalogueRow& row) {
-  return row.kind == editor::ControlKind::FalseTrueBox ? "TRUE" : "v" + std::to_string(row.position);
+  return row.kind == editor::ControlKind::FalseTrueBox ? "TRUE"
+                                                       : "v" + std::to_string(row.position);
 }
 
 // Builds the window on fakes; the engine holds a value for every address.
@@ -179,9 +180,14 @@ class FormTest : public ::testing::Test {
   }
 
   editor::FormServices Services() {
-    return editor::FormServices{config, installation, versions, profile, settingsPath, placement,
-                                editor::AboutBoxServices{"/opt/ravelstone/bin/ravelstone", versions,
-                                                         system, files, shell}};
+    return editor::FormServices{
+        config,
+        installation,
+        versions,
+        profile,
+        settingsPath,
+        placement,
+        editor::AboutBoxServices{"/opt/ravelstone/bin/ravelstone", versions, system, files, shell}};
   }
 
   template <typename Control = QWidget>

@@ -44,8 +44,9 @@ TEST(SettingsCatalogue, RowsAreInTransferOrderWithTheirCountsAndSections) {
   EXPECT_EQ(addresses.size(), 26u);
   EXPECT_EQ(nodes.size(), 6u);
   EXPECT_EQ(keys.size(), 27u);
-  EXPECT_EQ(keysPerSection, (std::map<std::string_view, int>{
-                                {"Init", 9}, {"Paradox", 3}, {"Date", 6}, {"Time", 5}, {"Number", 4}}));
+  EXPECT_EQ(keysPerSection,
+            (std::map<std::string_view, int>{
+                {"Init", 9}, {"Paradox", 3}, {"Date", 6}, {"Time", 5}, {"Number", 4}}));
   EXPECT_EQ(rows[1].address, "\\SYSTEM\\INIT\\;LOCAL SHARE");
   EXPECT_EQ(rows[1].key, "LOCALSHARE");
   EXPECT_EQ(rows[9].address, "\\DRIVERS\\PARADOX\\INIT\\;NET DIR");

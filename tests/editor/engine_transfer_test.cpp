@@ -53,7 +53,7 @@ TEST_F(EngineTransfer, SetConfigSendsWhatTheWindowShowsWithoutReadingBack) {
   EXPECT_EQ(config.sets[6].second, "0x5BDE0000");
   EXPECT_EQ(config.sets[14], std::make_pair(std::string("\\SYSTEM\\FORMATS\\DATE\\;MODE"),
                                             std::string("true")));  // an edit box: no TrueFalse
-  EXPECT_EQ(config.gets.size(), 26u);         // the start-up's Get Config only
+  EXPECT_EQ(config.gets.size(), 26u);  // the start-up's Get Config only
 }
 
 TEST_F(EngineTransfer, LowerCaseTrueComesBackAsFalse) {
@@ -61,8 +61,8 @@ TEST_F(EngineTransfer, LowerCaseTrueComesBackAsFalse) {
   MakeForm();
   EXPECT_EQ(Combo("cmbLS")->currentText(), "FALSE");
   form->SetConfig();
-  EXPECT_EQ(config.sets[1], std::make_pair(std::string("\\SYSTEM\\INIT\\;LOCAL SHARE"),
-                                           std::string("FALSE")));
+  EXPECT_EQ(config.sets[1],
+            std::make_pair(std::string("\\SYSTEM\\INIT\\;LOCAL SHARE"), std::string("FALSE")));
 }
 
 TEST_F(EngineTransfer, FailureAtTheFifthValueKeepsTheFirstFourAndShowsTheErrorWithoutHourglass) {

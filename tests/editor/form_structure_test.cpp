@@ -90,7 +90,9 @@ const std::vector<Designed> kControls = {
 };
 
 const std::vector<std::pair<const char*, const char*>> kToolButtons = {
-    {"btnGet", "Get Config"}, {"btnSet", "Set Config"}, {"btnReadIni", "Read Ini"},
+    {"btnGet", "Get Config"},
+    {"btnSet", "Set Config"},
+    {"btnReadIni", "Read Ini"},
     {"btnWriteIni", "Write Ini"}};
 
 // The form as designed: on neither Windows family, with creation stopped before the
@@ -137,7 +139,8 @@ TEST_F(FormStructure, LabelsAnnounceTheirBoxes) {
   for (QLabel* label : form->findChildren<QLabel*>()) {
     if (QWidget* buddy = label->buddy()) {
       ++buddies;
-      EXPECT_TRUE(buddy->accessibleName().startsWith(label->text())) << label->objectName().toStdString();
+      EXPECT_TRUE(buddy->accessibleName().startsWith(label->text()))
+          << label->objectName().toStdString();
     }
   }
   EXPECT_EQ(buddies, 28);  // the 27 settings and the engine version
@@ -194,10 +197,10 @@ TEST_F(FormStructure, BarsFollowTheClientAreaWhenResized) {
 }
 
 TEST_F(FormStructure, TabVisitsTheParadoxGroupFirstAndSkipsTheVersionBox) {
-  const QStringList expected = {"Edit9",  "Edit10", "Edit11", "Edit1",  "cmbLS",  "Edit3",  "Edit4",
-                                "Edit5",  "Edit6",  "Edit7",  "Edit27", "Edit8",  "cmbFD",  "cmbZD",
-                                "cmbZM",  "Edit15", "Edit16", "cmbYB",  "Edit18", "cmbMS",  "Edit20",
-                                "cmbSE",  "cmbTH",  "Edit23", "Edit24", "cmbLZ",  "Edit26"};
+  const QStringList expected = {"Edit9", "Edit10", "Edit11", "Edit1",  "cmbLS",  "Edit3", "Edit4",
+                                "Edit5", "Edit6",  "Edit7",  "Edit27", "Edit8",  "cmbFD", "cmbZD",
+                                "cmbZM", "Edit15", "Edit16", "cmbYB",  "Edit18", "cmbMS", "Edit20",
+                                "cmbSE", "cmbTH",  "Edit23", "Edit24", "cmbLZ",  "Edit26"};
   QStringList visited;
   QWidget* widget = Find("Edit9");
   do {

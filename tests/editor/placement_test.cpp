@@ -50,16 +50,20 @@ TEST_F(PlacementTest, NothingStoredCentresTheWindowAtItsSize) {
 }
 
 TEST_F(PlacementTest, StoredPlaceOffTheScreenCentresTheWindow) {
-  placement.values = {{"Ravelstone_Form1_left", -4}, {"Ravelstone_Form1_top", 20},
-                      {"Ravelstone_Form1_width", 700}, {"Ravelstone_Form1_height", 540}};
+  placement.values = {{"Ravelstone_Form1_left", -4},
+                      {"Ravelstone_Form1_top", 20},
+                      {"Ravelstone_Form1_width", 700},
+                      {"Ravelstone_Form1_height", 540}};
   ShowAndRestore();
   EXPECT_EQ(form->pos(), Centred());
   EXPECT_NE(form->width(), 700);
 }
 
 TEST_F(PlacementTest, StoredPlaceOnTheScreenIsApplied) {
-  placement.values = {{"Ravelstone_Form1_left", 30}, {"Ravelstone_Form1_top", 40},
-                      {"Ravelstone_Form1_width", 700}, {"Ravelstone_Form1_height", 540}};
+  placement.values = {{"Ravelstone_Form1_left", 30},
+                      {"Ravelstone_Form1_top", 40},
+                      {"Ravelstone_Form1_width", 700},
+                      {"Ravelstone_Form1_height", 540}};
   ShowAndRestore();
   EXPECT_EQ(form->pos(), QPoint(30, 40));
   EXPECT_EQ(form->size(), QSize(700, 540));

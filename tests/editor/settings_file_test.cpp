@@ -13,15 +13,33 @@ using editor::ControlKind;
 using editor_test::FormTest;
 
 const std::vector<std::pair<std::string, std::string>> kKeys = {
-    {"Init", "LANGDRIVER"},       {"Init", "LOCALSHARE"},          {"Init", "MAXBUFSIZE"},
-    {"Init", "MAXFILEHANDLES"},   {"Init", "MEMSIZE"},             {"Init", "MINBUFSIZE"},
-    {"Init", "SHAREDMEMLOCATION-95"}, {"Init", "SHAREDMEMLOCATION-NT"}, {"Init", "SHAREDMEMSIZE"},
-    {"Paradox", "PARADOXNETDIR"}, {"Paradox", "PARADOXLANGDRIVER"}, {"Paradox", "PARADOXLEVEL"},
-    {"Date", "FOURDIGITYEAR"},    {"Date", "LEADINGZEROD"},        {"Date", "LEADINGZEROM"},
-    {"Date", "MODE"},             {"Date", "SEPARATOR"},           {"Date", "YEARBIASED"},
-    {"Time", "AMSTRING"},         {"Time", "MILSECONDS"},          {"Time", "PMSTRING"},
-    {"Time", "SECONDS"},          {"Time", "TWELVEHOUR"},          {"Number", "DECIMALDIGITS"},
-    {"Number", "DECIMALSEPARATOR"}, {"Number", "LEADINGZERON"},    {"Number", "THOUSANDSEPARATOR"},
+    {"Init", "LANGDRIVER"},
+    {"Init", "LOCALSHARE"},
+    {"Init", "MAXBUFSIZE"},
+    {"Init", "MAXFILEHANDLES"},
+    {"Init", "MEMSIZE"},
+    {"Init", "MINBUFSIZE"},
+    {"Init", "SHAREDMEMLOCATION-95"},
+    {"Init", "SHAREDMEMLOCATION-NT"},
+    {"Init", "SHAREDMEMSIZE"},
+    {"Paradox", "PARADOXNETDIR"},
+    {"Paradox", "PARADOXLANGDRIVER"},
+    {"Paradox", "PARADOXLEVEL"},
+    {"Date", "FOURDIGITYEAR"},
+    {"Date", "LEADINGZEROD"},
+    {"Date", "LEADINGZEROM"},
+    {"Date", "MODE"},
+    {"Date", "SEPARATOR"},
+    {"Date", "YEARBIASED"},
+    {"Time", "AMSTRING"},
+    {"Time", "MILSECONDS"},
+    {"Time", "PMSTRING"},
+    {"Time", "SECONDS"},
+    {"Time", "TWELVEHOUR"},
+    {"Number", "DECIMALDIGITS"},
+    {"Number", "DECIMALSEPARATOR"},
+    {"Number", "LEADINGZERON"},
+    {"Number", "THOUSANDSEPARATOR"},
 };
 
 class SettingsFile : public FormTest {};
@@ -41,7 +59,7 @@ TEST_F(SettingsFile, WriteIniWritesAll27KeysInOrderWhateverThePlatform) {
   }
   EXPECT_EQ(profile.writes[0].value, "v1");
   EXPECT_EQ(profile.writes[1].value, "TRUE");
-  EXPECT_EQ(profile.writes[6].value, "");    // the 95/98 box start-up did not fill
+  EXPECT_EQ(profile.writes[6].value, "");  // the 95/98 box start-up did not fill
   EXPECT_EQ(profile.writes[7].value, "v8");
   EXPECT_EQ(profile.writes[9].value, "\\\\server\\net dir");
   EXPECT_TRUE(boxes.shown.empty());
@@ -59,7 +77,8 @@ TEST_F(SettingsFile, ReadIniWithoutAFileShowsErrorAndFalse) {
   // and Set Config then sends those texts as they are
   form->SetConfig();
   ASSERT_EQ(config.sets.size(), 26u);
-  for (const auto& [address, value] : config.sets) EXPECT_TRUE(value == "ERROR" || value == "FALSE");
+  for (const auto& [address, value] : config.sets)
+    EXPECT_TRUE(value == "ERROR" || value == "FALSE");
 }
 
 TEST_F(SettingsFile, ReadIniFillsBothSharedMemoryBoxesAndEmptyValues) {
@@ -108,10 +127,9 @@ class RealSettingsFile : public FormTest {
   }
   editor::TForm1& MakeRealForm() {
     editor::FormServices services = Services();
-    form = std::make_unique<editor::TForm1>(
-        editor::FormServices{services.config, services.installation, services.versions,
-                             *realProfile, services.settingsFilePath, services.placement,
-                             services.about});
+    form = std::make_unique<editor::TForm1>(editor::FormServices{
+        services.config, services.installation, services.versions, *realProfile,
+        services.settingsFilePath, services.placement, services.about});
     return *form;
   }
   QTemporaryDir folder;
@@ -130,8 +148,10 @@ TEST_F(RealSettingsFile, WriteThenReadGivesTheSameTextsAndKeepsOtherSections) {
   Edit("Edit27")->setText("0x6BDE0000");
   form->WriteIni();
   for (const CatalogueRow& row : editor::SettingsCatalogue()) {
-    if (row.kind == ControlKind::EditBox) Edit(row.control)->setText("changed");
-    else Combo(row.control)->setCurrentIndex(-1);
+    if (row.kind == ControlKind::EditBox)
+      Edit(row.control)->setText("changed");
+    else
+      Combo(row.control)->setCurrentIndex(-1);
   }
   form->ReadIni();
 

@@ -25,8 +25,7 @@ TEST(VersionText, StringTableKeyFromTheFirstTranslation) {
       {{{0, 0x04B0}}, "040904B0"},
       {{{0x0c0a, 0x04e4}, {0x0409, 0x04B0}}, "0C0A04E4"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(editor::StringTableKey(Info(c.translations, 0, 0)), c.key);
+  for (const Case& c : cases) EXPECT_EQ(editor::StringTableKey(Info(c.translations, 0, 0)), c.key);
 }
 
 TEST(VersionText, FileVersionStringWinsOverTheFixedVersion) {

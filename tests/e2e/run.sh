@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# Tries the installed program as a user would: under Xvfb, with xdotool pressing its
+# buttons and keys, on a fresh install in a temporary prefix.
+#   tests/e2e/run.sh <build folder>
+set -euo pipefail
+
+build=$(cd "${1:?build folder}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d /tmp/ravelstone-e2e-XXXXXX)
+prefix=$work/prefix
+program=$prefix/bin/ravelstone
+ini=$prefix/bin/ravelstone.INI
+xvfb_pid=
+app_pid=
+
+cleanup() {
+  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "e2e: FAILED: $*" >&2
+  [[ -f $work/program.log ]] && sed 's/^/e2e: program: /' "$work/program.log" >&2
+  exit 1
+}
+step() { echo "e2e: $*"; }
+
+# Waits up to 20 s for a command to succeed.
+wait_for() {
+  local what=$1
+  shift
+  for _ in $(seq 200); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "timed out waiting for $what"
+}
+
+window_named() { xdotool search --onlyvisible --name "^$1\$" | head -n 1; }
+has_window() { [[ -n $(window_named "$1") ]]; }
+no_window() { [[ -z $(window_named "$1") ]]; }
+process_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
+# The settings file holds all 27 keys: the walk has ended.
+ini_complete() { [[ -f $ini && $(grep -c '=' "$ini") -eq 27 ]]; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+# A display and a home of our own, so no setting of the user's is read or changed.
+Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+wait_for "Xvfb to start" grep -q '[0-9]' "$work/display"
+export DISPLAY=:$(head -n 1 "$work/display")
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/run
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=xcb
+cd "$work"
+
+main_title='BDE Configuration Settings'
+
+start_program() {
+  "$program" >>"$work/program.log" 2>&1 &
+  app_pid=$!
+}
+
+# Ends the program through File > Exit and checks its exit code.
+exit_program() {
+  focus "$main_title"
+  xdotool key alt+f
+  sleep 0.3
+  xdotool key x
+  local code=0
+  wait "$app_pid" || code=$?
+  app_pid=
+  [[ $code -eq 0 ]] || fail "exit code $code after File > Exit"
+}
+
+focus() {
+  wait_for "the window '$1'" has_window "$1"
+  xdotool windowfocus --sync "$(window_named "$1")"
+}
+
+# Presses a tool-bar button by its designed place: 57-pixel buttons from the left,
+# the tool bar just below the menu bar.
+press() {
+  local index
+  case $1 in
+    "Get Config") index=0 ;; "Set Config") index=1 ;; "Read Ini") index=2 ;; "Write Ini") index=3 ;;
+  esac
+  local window
+  window=$(window_named "$main_title")
+  xdotool mousemove --window "$window" $((1 + index * 57 + 28)) 30 click 1
+}
+
+# Checks the settings file: every line of the expected file, in order.
+check_ini() {
+  local expected=$1
+  diff <(tr -d '\r' <"$ini") <(tr -d '\r' <"$expected") || fail "the settings file differs from $(basename "$expected")"
+}
+
+step "start on a fresh install: the window opens on the default configuration"
+start_program
+focus "$main_title"
+
+step "Write Ini saves the 27 values of the default configuration"
+press "Write Ini"
+wait_for "the settings file" ini_complete
+check_ini "$here/default.INI"
+
+step "a changed settings file goes to the engine with Read Ini and Set Config"
+sed -i -e 's/^LANGDRIVER=.*/LANGDRIVER=DBWINWE0/' -e 's/^MAXBUFSIZE=.*/MAXBUFSIZE=4096/' \
+    -e 's/^LOCALSHARE=.*/LOCALSHARE=TRUE/' -e 's/^THOUSANDSEPARATOR=.*/THOUSANDSEPARATOR=./' "$ini"
+cp "$ini" "$work/changed.INI"
+press "Read Ini"
+press "Set Config"
+exit_program
+
+step "after a restart the engine gives the changed values back"
+rm "$ini"
+start_program
+focus "$main_title"
+press "Write Ini"
+wait_for "the settings file" ini_complete
+check_ini "$work/changed.INI"
+
+step "Help > About opens the about box and Escape closes it"
+focus "$main_title"
+xdotool key alt+h
+sleep 0.3
+xdotool key a
+focus "About Ravelstone"
+xdotool key Escape
+wait_for "the about box to close" no_window "About Ravelstone"
+exit_program
+
+step "without the engine library: one message box, then a quiet end with exit code 0"
+mv "$prefix/lib/ravelstone/IDAPI32.DLL" "$work/IDAPI32.DLL.away"
+start_program
+focus "Error"
+no_window "$main_title" || fail "the main window opened without an engine"
+xdotool key Return
+wait_for "the program to end" process_gone
+code=0
+wait "$app_pid" || code=$?
+app_pid=
+[[ $code -eq 0 ]] || fail "exit code $code without an engine"
+
+step "passed"
