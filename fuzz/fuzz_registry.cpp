@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -23,7 +24,10 @@ const std::string& registryPath() {
   return path;
 }
 
+// A new file each time: rewriting one in place makes the file system flush it to disk
+// at every close, which would slow the run down a hundredfold.
 void writeFile(const std::string& path, std::string_view bytes) {
+  std::remove(path.c_str());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   require(static_cast<bool>(out.flush()), "the registry file can be written", path);

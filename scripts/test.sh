@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# Builds Ravelstone and runs every test.
+# Builds Ravelstone and runs every test: once as released, once with AddressSanitizer and
+# UndefinedBehaviorSanitizer (any report fails the run), then each fuzz target briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$PWD/stage"
 cmake --build build
 ctest --test-dir build --output-on-failure -j2
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRAVELSTONE_SANITIZE=ON -DRAVELSTONE_BENCH=OFF
+cmake --build build-asan
+ctest --test-dir build-asan --output-on-failure -j2

@@ -55,6 +55,9 @@ export DISPLAY=:$(head -n 1 "$work/display")
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/run
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb
+# A program built with the sanitizers reports leaks at its end; only the platform
+# libraries' own are let through.
+export LSAN_OPTIONS=suppressions=$here/lsan.supp:print_suppressions=0
 cd "$work"
 
 main_title='BDE Configuration Settings'
@@ -120,6 +123,7 @@ step "after a restart the engine gives the changed values back"
 rm "$ini"
 start_program
 focus "$main_title"
+press "Get Config"
 press "Write Ini"
 wait_for "the settings file" ini_complete
 check_ini "$work/changed.INI"

@@ -29,7 +29,11 @@ TEST_F(EngineTransfer, GetConfigFillsTheBoxesOfThePlatformInCatalogueOrder) {
     for (const CatalogueRow* row : editor::EngineTransferRows(nt))
       EXPECT_EQ(Shown(*row), QString::fromStdString(config.values[std::string(row->address)]))
           << row->control;
-    EXPECT_EQ(Edit(nt ? "Edit7" : "Edit27")->text(), "");
+    QLineEdit* other = Edit(nt ? "Edit7" : "Edit27");
+    EXPECT_EQ(other->text(), "");
+    other->setText("kept");
+    Click("btnGet");
+    EXPECT_EQ(other->text(), "kept");
   }
 }
 
