@@ -1,6 +1,7 @@
 // Any bytes as the machine registry file: every key opened gives values whose data has
 // exactly the size announced, or a RegistryFormatError that names the file and a line.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -33,8 +34,8 @@ void writeFile(const std::string& path, std::string_view bytes) {
   require(static_cast<bool>(out.flush()), "the registry file can be written", path);
 }
 
-// The input as plain text: a UTF-16LE file (byte-order mark FF FE) with its high bytes
-// dropped, any other file as it is. Good enough to find the names and numbers in it.
+// The input as plain text: a UTF-16LE file (byte-order mark FF FE) with the high byte of
+// each character dropped, any other file as it is; enough to find the names and numbers.
 std::string asciiView(std::string_view bytes) {
   if (!bytes.starts_with("\xFF\xFE")) return std::string(bytes);
   std::string text;
@@ -98,12 +99,43 @@ void requireClearMessage(const std::string& message, std::string_view bytes) {
   require(colon + 2 < rest.size(), "a format error says what is wrong", message);
 }
 
+// What the file says, as far as the checks of a value need it.
+struct FileFacts {
+  std::string text;                  // the file as plain text
+  std::set<std::uint32_t> hexTypes;  // the numbers of its "hex(<number>):" values
+};
+
+// How a string value stands in the file: in quotes, with "\\" and "\"" for \ and ".
+std::string quotedAsInFile(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+bool hasHighBytes(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// A string value that did not come from "hex(1):" was written out in quotes, whole.
+void checkQuotedString(const std::string& name, const std::string& data, const FileFacts& file) {
+  if (file.hexTypes.count(static_cast<std::uint32_t>(platform::RegType::String)) != 0) return;
+  require(data.ends_with('\0'), "a string's data ends in its terminating NUL", name);
+  const std::string_view stored(data.data(), data.size() - 1);
+  if (hasHighBytes(stored)) return;  // a UTF-8 file spells those differently
+  require(file.text.find(quotedAsInFile(stored)) != std::string::npos, "a string value stands whole in the file",
+          name + " = " + std::string(stored));
+}
+
 bool isPlainType(platform::RegType type) {
   return type == platform::RegType::String || type == platform::RegType::Binary ||
          type == platform::RegType::DWord;
 }
 
-void checkValue(const platform::RegistryKey& key, const std::string& name, const std::set<std::uint32_t>& hexTypes) {
+void checkValue(const platform::RegistryKey& key, const std::string& name, const FileFacts& file) {
+  const std::set<std::uint32_t>& hexTypes = file.hexTypes;
   const std::optional<platform::RegValueInfo> info = key.valueInfo(name);
   const std::optional<platform::RegValueInfo> otherCase = key.valueInfo(fuzzsupport::asciiUpper(name));
   require(info.has_value() == otherCase.has_value(), "value names match regardless of case", name);
@@ -122,10 +154,11 @@ void checkValue(const platform::RegistryKey& key, const std::string& name, const
   if (info->type == platform::RegType::DWord && hexTypes.count(type) == 0) {
     require(info->size == 4, "a dword value holds four bytes", name);
   }
+  if (info->type == platform::RegType::String) checkQuotedString(name, *data, file);
 }
 
 void checkKey(const platform::Registry& registry, const std::string& keyName, const NamesInInput& names,
-              const std::set<std::uint32_t>& hexTypes) {
+              const FileFacts& file) {
   const std::size_t slash = keyName.find('\\');
   const std::string root = keyName.substr(0, slash);
   const std::string path = slash == std::string::npos ? std::string() : keyName.substr(slash + 1);
@@ -133,8 +166,8 @@ void checkKey(const platform::Registry& registry, const std::string& keyName, co
   const auto otherCase = registry.openKey(fuzzsupport::asciiUpper(root), fuzzsupport::asciiUpper(path));
   require((key != nullptr) == (otherCase != nullptr), "key names match regardless of case", keyName);
   if (!key) return;
-  for (const std::string& name : names.values) checkValue(*key, name, hexTypes);
-  for (const char* name : {"", "DLLPATH", "CONFIGFILE01"}) checkValue(*key, name, hexTypes);
+  for (const std::string& name : names.values) checkValue(*key, name, file);
+  for (const char* name : {"", "DLLPATH", "CONFIGFILE01"}) checkValue(*key, name, file);
 }
 
 }  // namespace
@@ -143,16 +176,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   writeFile(registryPath(), bytes);
 
-  const std::string text = asciiView(bytes);
-  NamesInInput names = namesIn(text);
+  FileFacts file;
+  file.text = asciiView(bytes);
+  file.hexTypes = hexTypesIn(file.text);
+  NamesInInput names = namesIn(file.text);
   names.keys.push_back("HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Database Engine");
   names.keys.push_back("HKEY_LOCAL_MACHINE");
-  const std::set<std::uint32_t> hexTypes = hexTypesIn(text);
 
   const auto registry = platform::makeRegistryFile(registryPath());
   for (const std::string& keyName : names.keys) {
     try {
-      checkKey(*registry, keyName, names, hexTypes);
+      checkKey(*registry, keyName, names, file);
     } catch (const platform::RegistryFormatError& error) {
       requireClearMessage(error.what(), bytes);
     } catch (const std::exception& error) {
