@@ -57,6 +57,13 @@ std::vector<Line> splitLines(std::string_view text) {
   return lines;
 }
 
+// Gives the file's last line the end it lacked. A line whose text ends in a lone CR
+// gets CR LF, so that its CR stays its own and is not taken as half of the new end.
+void endLastLine(Line& line, const std::string& lineEnd) {
+  if (!line.end.empty()) return;
+  line.end = !line.text.empty() && line.text.back() == '\r' ? "\r\n" : lineEnd;
+}
+
 std::string joinLines(const std::vector<Line>& lines) {
   std::string text;
   for (const Line& line : lines) text += line.text + line.end;
@@ -279,7 +286,7 @@ std::optional<std::string> profileWrite(std::string_view text, std::string_view 
 
   const auto heading = std::find_if(lines.begin(), lines.end(), [&](const Line& l) { return isSectionNamed(l, section); });
   if (heading == lines.end()) {
-    if (!lines.empty() && lines.back().end.empty()) lines.back().end = lineEnd;
+    if (!lines.empty()) endLastLine(lines.back(), lineEnd);
     lines.push_back({"[" + std::string(section) + "]", lineEnd});
     lines.push_back({keyLine, lineEnd});
     return joinLines(lines);
@@ -298,7 +305,7 @@ std::optional<std::string> profileWrite(std::string_view text, std::string_view 
     lastKeyLine = i;
   }
   // The line the key goes after needs an end of its own if it was the file's last.
-  if (lines[lastKeyLine].end.empty()) lines[lastKeyLine].end = lineEnd;
+  endLastLine(lines[lastKeyLine], lineEnd);
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastKeyLine) + 1, Line{keyLine, lineEnd});
   return joinLines(lines);
 }

@@ -277,7 +277,10 @@ class RegFileParser {
     std::size_t i = 1;
     for (; i < rest.size() && rest[i] != '"'; ++i) {
       if (rest[i] == '\\') {
-        if (i + 1 >= rest.size()) break;
+        if (i + 1 >= rest.size()) {
+          i = rest.size();  // a "\" with nothing after it leaves the text unclosed
+          break;
+        }
         const char next = rest[++i];
         if (next != '\\' && next != '"') {
           error(std::string("unknown escape \"\\") + next + "\" in a quoted text");

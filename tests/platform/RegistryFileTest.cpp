@@ -182,6 +182,7 @@ TEST(RegistryFile, MalformedFileIsReportedWithFileAndLine) {
       {"REGEDIT4\n\"A\"=\"1\"\n", 2},                           // value before any key
       {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=\"open\n", 3},  // no closing quote
       {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=\"C:\\BDE\\\"\n", 3},  // unescaped backslashes
+      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=\"C:\\", 3},                // ends after a backslash
       {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K\n", 2},
       {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\n\"A\"=dword:123456789\n", 4},
       {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=dword:xyz\n", 3},
