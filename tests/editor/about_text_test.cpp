@@ -4,6 +4,7 @@
 #include "VersionInfo.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace editor {
 namespace {
@@ -85,6 +86,9 @@ struct OsCase {
   OsVersion os;
   const char* line;
 };
+
+// Names each case by the line it expects, so a failure says which platform it was.
+void PrintTo(const OsCase& c, std::ostream* out) { *out << '"' << c.line << '"'; }
 
 class OsLineTest : public ::testing::TestWithParam<OsCase> {};
 
