@@ -40,6 +40,11 @@ run_target() {
   local dir="$work/$target"
   mkdir -p "$dir/corpus" "$dir/artifacts" "$dir/tmp"
   cp -R "$root/fuzz/corpus/$target/." "$dir/corpus/"
+  # Inputs that once broke the target are tried again on every run.
+  local regression
+  for regression in "$root/fuzz/regressions/$target-"*; do
+    [[ -e "$regression" ]] && cp "$regression" "$dir/corpus/"
+  done
 
   local status=0
   # The folder holds no engine library, so the engine target finds the built one only.

@@ -12,3 +12,6 @@ ctest --test-dir build --output-on-failure -j2
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRAVELSTONE_SANITIZE=ON -DRAVELSTONE_BENCH=OFF
 cmake --build build-asan
 ctest --test-dir build-asan --output-on-failure -j2
+
+# Each fuzz target briefly on its seed corpus and the inputs that once broke it.
+bash scripts/fuzz.sh 15
