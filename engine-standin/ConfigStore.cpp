@@ -42,8 +42,14 @@ std::unique_ptr<ConfigStore> ConfigStore::open(const std::string &path) {
   createStoreIfMissing(path);
   Connection db = openConnection(path, StoreAccess::Reading);
   sqlite3_busy_timeout(db.get(), kLockWaitMilliseconds);
+  {
+    // One read transaction, so the checks and the reading of the schema take the
+    // store's lock once.
+    Transaction check(db.get(), "BEGIN", StoreAccess::Reading);
+    checkSchema(db.get());
+    check.commit();
+  }
   execute(db.get(), "PRAGMA synchronous = FULL", StoreAccess::Reading);
-  checkSchema(db.get());
   return std::unique_ptr<ConfigStore>(new ConfigStore(std::move(db)));
 }
 

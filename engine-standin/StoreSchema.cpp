@@ -1,6 +1,7 @@
 #include "StoreSchema.h"
 
 #include <string>
+#include <utility>
 
 #include "EngineFailure.h"
 #include "Sqlite.h"
@@ -31,11 +32,13 @@ void createSchema(sqlite3 *db) {
 }
 
 void checkSchema(sqlite3 *db) {
-  Statement id(db, "PRAGMA application_id", StoreAccess::Reading);
-  Statement version(db, "PRAGMA user_version", StoreAccess::Reading);
-  if (!id.step() || id.columnInt(0) != kApplicationId) throw EngineFailure(DBIERR_STORE_DAMAGED);
-  if (!version.step() || version.columnInt(0) != kFormatVersion)
-    throw EngineFailure(DBIERR_STORE_DAMAGED);
+  // Each header value is stepped before the next statement is prepared: inside a
+  // transaction the first step takes the lock, and the schema is then read under it.
+  for (const auto &[pragma, expected] : {std::pair{"PRAGMA user_version", kFormatVersion},
+                                          std::pair{"PRAGMA application_id", kApplicationId}}) {
+    Statement header(db, pragma, StoreAccess::Reading);
+    if (!header.step() || header.columnInt(0) != expected) throw EngineFailure(DBIERR_STORE_DAMAGED);
+  }
   // Every column the engine reads must be there; preparing fails otherwise.
   Statement columns(db, "SELECT id, parent, position, name, description, is_node, value "
                         "FROM entries LIMIT 0",

@@ -1,9 +1,9 @@
 #include "FileSystem.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <memory>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace platform {
@@ -44,10 +44,10 @@ std::optional<std::string> findFileIgnoringCase(const std::string& folder, const
   // Several stored names may differ only in case; the first in byte order is taken so
   // that the choice does not depend on the order the folder lists them in.
   std::optional<std::string> best;
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-       it.increment(error)) {
-    const std::string stored = it->path().filename().string();
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
+  if (!listing) return std::nullopt;
+  while (const dirent* entry = ::readdir(listing.get())) {
+    const std::string stored = entry->d_name;
     if (!equalsIgnoringAsciiCase(stored, name) || (best && stored >= *best)) continue;
     if (isRegularFile(joinPath(folder, stored))) best = stored;
   }

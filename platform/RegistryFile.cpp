@@ -1,8 +1,8 @@
 // The machine registry kept in a registry export file ("REGEDIT4" or "Windows Registry
 // Editor Version 5.00"), read-only.
 //
-// This file depends on nothing but the standard library and Registry.h: the engine
-// library compiles it into itself.
+// This file depends on nothing but the standard library, POSIX and Registry.h: the
+// engine library compiles it into itself.
 //
 // The whole file is turned into single-byte text first (a UTF-16LE or UTF-8 file is
 // decoded; a character beyond U+00FF has no single-byte form and makes the file
@@ -12,11 +12,14 @@
 #include "Registry.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -56,24 +59,34 @@ std::string hex4(std::uint32_t codePoint) {
                             std::to_string(kMaxFileBytes / (1024 * 1024)) + " MiB");
 }
 
-// The file's bytes; nothing when it does not exist or cannot be read by this user.
+// Closes the file it holds on every way out.
+struct OpenFile {
+  int fd;
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// The file's bytes; nothing when it does not exist, is no plain file or cannot be read
+// by this user. Opened without waiting, so a pipe in its place cannot hold the caller.
 std::optional<std::string> readFileBytes(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return std::nullopt;
-  if (size > kMaxFileBytes) refuseAsTooLarge(path);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  const OpenFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  struct stat info {};
+  if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (static_cast<std::uintmax_t>(info.st_size) > kMaxFileBytes) refuseAsTooLarge(path);
   std::string bytes;
   char buffer[65536];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+  for (;;) {
+    const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+    if (got == 0) return bytes;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(got));
     // The file may have grown since it was measured.
     if (bytes.size() > kMaxFileBytes) refuseAsTooLarge(path);
   }
-  if (in.bad()) return std::nullopt;
-  return bytes;
 }
 
 // Collects decoded characters as single-byte text, counting lines for the messages.
