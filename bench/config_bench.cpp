@@ -107,11 +107,14 @@ void BM_Read26Floor(benchmark::State& state) {
 void BM_Write26Values(benchmark::State& state) {
   auto& engine = installation().engine();
   const auto rows = editor::EngineTransferRows(false);
-  std::vector<std::string> values;
-  for (const auto* row : rows) values.push_back(bde::GetConfigParam(engine, std::string(row->address)));
-  for (auto _ : state)
-    for (std::size_t i = 0; i < rows.size(); ++i)
-      bde::SetConfigParam(engine, std::string(rows[i]->address), values[i]);
+  // Each pass writes other values than the last, so that every commit changes the store:
+  // a value written over itself changes no page and costs no durable write.
+  const std::string passValues[] = {"1", "2"};
+  std::size_t pass = 0;
+  for (auto _ : state) {
+    const std::string& value = passValues[pass++ % 2];
+    for (const auto* row : rows) bde::SetConfigParam(engine, std::string(row->address), value);
+  }
 }
 
 void BM_Write26Floor(benchmark::State& state) {
@@ -121,12 +124,15 @@ void BM_Write26Floor(benchmark::State& state) {
     setup.exec("CREATE TABLE IF NOT EXISTS entry(id INTEGER PRIMARY KEY, value TEXT);"
                "INSERT OR REPLACE INTO entry VALUES(1, 'x');");
   }
+  const char* const changes[] = {"BEGIN IMMEDIATE; UPDATE entry SET value = 'y' WHERE id = 1; COMMIT;",
+                                 "BEGIN IMMEDIATE; UPDATE entry SET value = 'x' WHERE id = 1; COMMIT;"};
+  std::size_t commit = 0;
   for (auto _ : state)
     for (int i = 0; i < 26; ++i) {
       LoadedLibrary library;
       Database db(path, SQLITE_OPEN_READWRITE);
       db.exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;");
-      db.exec("BEGIN IMMEDIATE; UPDATE entry SET value = 'y' WHERE id = 1; COMMIT;");
+      db.exec(changes[commit++ % 2]);  // every commit changes the row, as above
     }
 }
 

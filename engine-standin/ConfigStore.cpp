@@ -49,18 +49,18 @@ std::unique_ptr<ConfigStore> ConfigStore::open(const std::string &path) {
     checkSchema(db.get());
     check.commit();
   }
-  execute(db.get(), "PRAGMA synchronous = FULL", StoreAccess::Reading);
   return std::unique_ptr<ConfigStore>(new ConfigStore(std::move(db)));
 }
 
 std::optional<std::int64_t> ConfigStore::findNode(const std::vector<std::string> &levels) const {
   std::optional<std::int64_t> node;
+  // NOCASE folds ASCII letters only, as node names are compared.
+  Statement find(db_.get(),
+                 "SELECT id FROM entries WHERE parent IS ?1 AND is_node = 1"
+                 " AND name = ?2 COLLATE NOCASE ORDER BY position, id LIMIT 1",
+                 StoreAccess::Reading);
   for (const auto &level : levels) {
-    // NOCASE folds ASCII letters only, as node names are compared.
-    Statement find(db_.get(),
-                   "SELECT id FROM entries WHERE parent IS ?1 AND is_node = 1"
-                   " AND name = ?2 COLLATE NOCASE ORDER BY position, id LIMIT 1",
-                   StoreAccess::Reading);
+    find.reset();
     bindNode(find, 1, node);
     find.bindText(2, level);
     if (!find.step()) throw EngineFailure(DBIERR_NODE_NOT_FOUND);
@@ -86,6 +86,8 @@ std::vector<ConfigEntry> ConfigStore::entriesBelow(const std::vector<std::string
 
 void ConfigStore::replaceValue(std::int64_t id, std::string_view value) {
   if (sqlite3_db_readonly(db_.get(), "main") == 1) throw EngineFailure(DBIERR_STORE_READONLY);
+  // Every commit reaches the disk before it is reported done.
+  execute(db_.get(), "PRAGMA synchronous = FULL", StoreAccess::Writing);
   // IMMEDIATE takes the write lock at once, so two writers queue here instead of one
   // failing later on a lock upgrade.
   Transaction change(db_.get(), "BEGIN IMMEDIATE", StoreAccess::Writing);

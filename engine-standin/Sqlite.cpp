@@ -79,6 +79,12 @@ bool Statement::step() {
   throw EngineFailure(statusForSqlite(rc, access_));
 }
 
+void Statement::reset() {
+  // The result of the last step was handled when it came; reset repeats it.
+  sqlite3_reset(stmt_.get());
+  sqlite3_clear_bindings(stmt_.get());
+}
+
 std::int64_t Statement::columnInt(int column) const {
   return sqlite3_column_int64(stmt_.get(), column);
 }
