@@ -43,7 +43,7 @@ run_target() {
   # Inputs that once broke the target are tried again on every run.
   local regression
   for regression in "$root/fuzz/regressions/$target-"*; do
-    [[ -e "$regression" ]] && cp "$regression" "$dir/corpus/"
+    if [[ -e "$regression" ]]; then cp "$regression" "$dir/corpus/"; fi
   done
 
   local status=0
