@@ -82,7 +82,6 @@ bool Statement::step() {
 void Statement::reset() {
   // The result of the last step was handled when it came; reset repeats it.
   sqlite3_reset(stmt_.get());
-  sqlite3_clear_bindings(stmt_.get());
 }
 
 std::int64_t Statement::columnInt(int column) const {

@@ -41,7 +41,7 @@ class Statement {
   void bindNull(int index);
   // True while a row is available; throws EngineFailure on an error.
   bool step();
-  // Makes the statement ready to be bound and stepped again.
+  // Makes the statement ready to be stepped again; its bindings stay until replaced.
   void reset();
   std::int64_t columnInt(int column) const;
   // The column's bytes as stored; throws EngineFailure(STORE_DAMAGED) on NULL.

@@ -12,28 +12,14 @@
 
 #include "DefaultConfiguration.h"
 #include "EngineFailure.h"
+#include "FileDescriptor.h"
 #include "Sqlite.h"
 #include "StoreSchema.h"
 
 namespace standin {
 namespace {
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-  FileDescriptor(FileDescriptor &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FileDescriptor &operator=(FileDescriptor &&other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using platform::FileDescriptor;
 
 std::string folderOf(const std::string &path) {
   const auto slash = path.rfind('/');

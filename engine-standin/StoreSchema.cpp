@@ -1,7 +1,6 @@
 #include "StoreSchema.h"
 
 #include <string>
-#include <utility>
 
 #include "EngineFailure.h"
 #include "Sqlite.h"
@@ -11,6 +10,12 @@ namespace {
 
 constexpr int kApplicationId = 0x52564C53;  // "RVLS"
 constexpr int kFormatVersion = 1;
+
+// A header value that reading it needs no schema for.
+void checkHeaderValue(sqlite3 *db, const char *pragma, int expected) {
+  Statement header(db, pragma, StoreAccess::Reading);
+  if (!header.step() || header.columnInt(0) != expected) throw EngineFailure(DBIERR_STORE_DAMAGED);
+}
 
 }  // namespace
 
@@ -32,13 +37,10 @@ void createSchema(sqlite3 *db) {
 }
 
 void checkSchema(sqlite3 *db) {
-  // Each header value is stepped before the next statement is prepared: inside a
-  // transaction the first step takes the lock, and the schema is then read under it.
-  for (const auto &[pragma, expected] : {std::pair{"PRAGMA user_version", kFormatVersion},
-                                          std::pair{"PRAGMA application_id", kApplicationId}}) {
-    Statement header(db, pragma, StoreAccess::Reading);
-    if (!header.step() || header.columnInt(0) != expected) throw EngineFailure(DBIERR_STORE_DAMAGED);
-  }
+  // The header values come first: inside a transaction their step takes the lock, so
+  // the schema that the column check needs is then read under it.
+  checkHeaderValue(db, "PRAGMA user_version", kFormatVersion);
+  checkHeaderValue(db, "PRAGMA application_id", kApplicationId);
   // Every column the engine reads must be there; preparing fails otherwise.
   Statement columns(db, "SELECT id, parent, position, name, description, is_node, value "
                         "FROM entries LIMIT 0",

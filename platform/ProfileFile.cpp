@@ -1,5 +1,7 @@
 #include "ProfileFile.h"
 
+#include "FileDescriptor.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
@@ -113,28 +115,6 @@ bool isWritableEntry(std::string_view section, std::string_view key, std::string
 
 // ---------------------------------------------------------------------------------
 // The file
-
-// An open file descriptor, closed when it goes out of scope.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() { closeNow(); }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now, telling whether everything written reached the file.
-  bool closeNow() {
-    if (fd_ < 0) return true;
-    const bool closed = ::close(fd_) == 0;
-    fd_ = -1;
-    return closed;
-  }
-
- private:
-  int fd_;
-};
 
 // A temporary file made by mkstemp, removed again unless it has been put in place.
 class TemporaryFile {

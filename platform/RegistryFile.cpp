@@ -1,8 +1,8 @@
 // The machine registry kept in a registry export file ("REGEDIT4" or "Windows Registry
 // Editor Version 5.00"), read-only.
 //
-// This file depends on nothing but the standard library, POSIX and Registry.h: the
-// engine library compiles it into itself.
+// This file depends on nothing but the standard library, POSIX, Registry.h and
+// FileDescriptor.h: the engine library compiles it into itself.
 //
 // The whole file is turned into single-byte text first (a UTF-16LE or UTF-8 file is
 // decoded; a character beyond U+00FF has no single-byte form and makes the file
@@ -10,6 +10,8 @@
 // at every openKey, so a damaged file is reported as such whichever key is asked for.
 
 #include "Registry.h"
+
+#include "FileDescriptor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -59,25 +61,17 @@ std::string hex4(std::uint32_t codePoint) {
                             std::to_string(kMaxFileBytes / (1024 * 1024)) + " MiB");
 }
 
-// Closes the file it holds on every way out.
-struct OpenFile {
-  int fd;
-  ~OpenFile() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 // The file's bytes; nothing when it does not exist, is no plain file or cannot be read
 // by this user. Opened without waiting, so a pipe in its place cannot hold the caller.
 std::optional<std::string> readFileBytes(const std::string& path) {
-  const OpenFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat info {};
-  if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   if (static_cast<std::uintmax_t>(info.st_size) > kMaxFileBytes) refuseAsTooLarge(path);
   std::string bytes;
   char buffer[65536];
   for (;;) {
-    const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
     if (got == 0) return bytes;
     if (got < 0) {
       if (errno == EINTR) continue;
@@ -290,10 +284,7 @@ class RegFileParser {
     std::size_t i = 1;
     for (; i < rest.size() && rest[i] != '"'; ++i) {
       if (rest[i] == '\\') {
-        if (i + 1 >= rest.size()) {
-          i = rest.size();  // a "\" with nothing after it leaves the text unclosed
-          break;
-        }
+        if (i + 1 >= rest.size()) error("a quoted text has no closing quote");
         const char next = rest[++i];
         if (next != '\\' && next != '"') {
           error(std::string("unknown escape \"\\") + next + "\" in a quoted text");
