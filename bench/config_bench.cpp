@@ -78,7 +78,9 @@ struct LoadedLibrary {
 
 struct Database {
   sqlite3* db = nullptr;
-  Database(const std::string& path, int flags) { check(sqlite3_open_v2(path.c_str(), &db, flags, nullptr), db); }
+  Database(const std::string& path, int flags) {
+    check(sqlite3_open_v2(path.c_str(), &db, flags, nullptr), db);
+  }
   ~Database() { sqlite3_close(db); }
   void exec(const char* sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db); }
 };
@@ -87,7 +89,8 @@ void BM_Read26Values(benchmark::State& state) {
   auto& engine = installation().engine();
   const auto rows = editor::EngineTransferRows(false);
   for (auto _ : state)
-    for (const auto* row : rows) benchmark::DoNotOptimize(bde::GetConfigParam(engine, std::string(row->address)));
+    for (const auto* row : rows)
+      benchmark::DoNotOptimize(bde::GetConfigParam(engine, std::string(row->address)));
 }
 
 void BM_Read26Floor(benchmark::State& state) {
@@ -97,7 +100,9 @@ void BM_Read26Floor(benchmark::State& state) {
       LoadedLibrary library;
       Database store_db(store, SQLITE_OPEN_READONLY);
       sqlite3_stmt* stmt = nullptr;
-      check(sqlite3_prepare_v2(store_db.db, "SELECT name FROM sqlite_master LIMIT 1", -1, &stmt, nullptr), store_db.db);
+      check(sqlite3_prepare_v2(store_db.db, "SELECT name FROM sqlite_master LIMIT 1", -1, &stmt,
+                               nullptr),
+            store_db.db);
       check(sqlite3_step(stmt), store_db.db);
       benchmark::DoNotOptimize(sqlite3_column_text(stmt, 0));
       sqlite3_finalize(stmt);
@@ -121,11 +126,13 @@ void BM_Write26Floor(benchmark::State& state) {
   const std::string path = installation().file("floor.db").string();
   {
     Database setup(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    setup.exec("CREATE TABLE IF NOT EXISTS entry(id INTEGER PRIMARY KEY, value TEXT);"
-               "INSERT OR REPLACE INTO entry VALUES(1, 'x');");
+    setup.exec(
+        "CREATE TABLE IF NOT EXISTS entry(id INTEGER PRIMARY KEY, value TEXT);"
+        "INSERT OR REPLACE INTO entry VALUES(1, 'x');");
   }
-  const char* const changes[] = {"BEGIN IMMEDIATE; UPDATE entry SET value = 'y' WHERE id = 1; COMMIT;",
-                                 "BEGIN IMMEDIATE; UPDATE entry SET value = 'x' WHERE id = 1; COMMIT;"};
+  const char* const changes[] = {
+      "BEGIN IMMEDIATE; UPDATE entry SET value = 'y' WHERE id = 1; COMMIT;",
+      "BEGIN IMMEDIATE; UPDATE entry SET value = 'x' WHERE id = 1; COMMIT;"};
   std::size_t commit = 0;
   for (auto _ : state)
     for (int i = 0; i < 26; ++i) {

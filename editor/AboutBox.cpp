@@ -4,8 +4,8 @@
 #include "AboutPicture.h"
 #include "AboutText.h"
 #include "Embedded.h"
-#include "Exceptions.h"
 #include "ExceptionDisplay.h"
+#include "Exceptions.h"
 #include "FileNames.h"
 #include "FileSystem.h"
 #include "FormServices.h"
@@ -65,7 +65,8 @@ about::ClickableLabel* makeIcon(QWidget* box) {
   auto* icon = new about::ClickableLabel(box);
   icon->setObjectName("imgIcon");
   QPixmap pixmap;
-  pixmap.loadFromData(resources::kProgramIcon, static_cast<uint>(resources::kProgramIconSize), "PNG");
+  pixmap.loadFromData(resources::kProgramIcon, static_cast<uint>(resources::kProgramIconSize),
+                      "PNG");
   icon->setPixmap(pixmap);
   icon->setFixedSize(32, 32);
   return icon;
@@ -163,10 +164,12 @@ void buildBox(QDialog& box, const AboutContent& content, const AboutBoxServices&
   layout->addStretch(1);
   layout->addLayout(bottom);
 
-  QObject::connect(email, &about::ClickableLabel::clicked, &box,
-                   [&services, email] { RunHandler([&] { openMail(services.shell, email->text()); }); });
-  QObject::connect(url, &about::ClickableLabel::clicked, &box,
-                   [&services, url] { RunHandler([&] { openWebPage(services.shell, url->text()); }); });
+  QObject::connect(email, &about::ClickableLabel::clicked, &box, [&services, email] {
+    RunHandler([&] { openMail(services.shell, email->text()); });
+  });
+  QObject::connect(url, &about::ClickableLabel::clicked, &box, [&services, url] {
+    RunHandler([&] { openWebPage(services.shell, url->text()); });
+  });
   QObject::connect(icon, &about::ClickableLabel::doubleClicked, &box,
                    [&services] { RunHandler([&] { openCompanionText(services); }); });
 }

@@ -42,8 +42,9 @@ void checkSchema(sqlite3 *db) {
   checkHeaderValue(db, "PRAGMA user_version", kFormatVersion);
   checkHeaderValue(db, "PRAGMA application_id", kApplicationId);
   // Every column the engine reads must be there; preparing fails otherwise.
-  Statement columns(db, "SELECT id, parent, position, name, description, is_node, value "
-                        "FROM entries LIMIT 0",
+  Statement columns(db,
+                    "SELECT id, parent, position, name, description, is_node, value "
+                    "FROM entries LIMIT 0",
                     StoreAccess::Reading);
 }
 

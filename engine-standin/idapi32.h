@@ -36,9 +36,9 @@ typedef void *pDBIEnv;
 typedef struct CFGDesc {
   char szNodeName[DBI_CFG_NAME_SIZE];    /* entry name, NUL-terminated            */
   char szDescription[DBI_CFG_DESC_SIZE]; /* what the entry is for                 */
-  uint16_t iDataType;                     /* DBI_CFG_TYPE_*                        */
-  char szValue[DBI_CFG_VALUE_SIZE];       /* value text, NUL-terminated            */
-  uint16_t bHasSubnodes;                  /* 1 when the entry is itself a node     */
+  uint16_t iDataType;                    /* DBI_CFG_TYPE_*                        */
+  char szValue[DBI_CFG_VALUE_SIZE];      /* value text, NUL-terminated            */
+  uint16_t bHasSubnodes;                 /* 1 when the entry is itself a node     */
 } CFGDesc;
 
 #define DBI_CFG_TYPE_TEXT 1
@@ -77,21 +77,21 @@ _Static_assert(__builtin_offsetof(CFGDesc, szValue) == 162, "value field at offs
  * A cursor handle stops being valid at DbiCloseCursor and at the last DbiExit. */
 #define DBIERR_NONE 0x0000
 #define DBIERR_EOF 0x2202
-#define DBIERR_NO_MEMORY 0x2501          /* memory ran out                            */
-#define DBIERR_STORE_NO_REGISTRY 0x3E01  /* machine registry or CONFIGFILE01 missing */
-#define DBIERR_STORE_UNREADABLE 0x3E02   /* store cannot be opened or read            */
-#define DBIERR_STORE_DAMAGED 0x3E03      /* store is not a valid configuration store  */
-#define DBIERR_STORE_READONLY 0x3E04     /* store cannot be written                   */
-#define DBIERR_STORE_BUSY 0x3E05         /* another process held the lock too long    */
-#define DBIERR_NODE_NOT_FOUND 0x3E06     /* node path empty or names no node          */
-#define DBIERR_INVALID_HANDLE 0x3E07     /* cursor handle not open                    */
-#define DBIERR_NOT_INITIALIZED 0x3E08    /* call before DbiInitFn succeeded           */
-#define DBIERR_BAD_VERSION 0x3E09        /* DbiInitFn asked for another version       */
-#define DBIERR_NO_CURRENT_RECORD 0x3E0A  /* modify before a fetch, or after the end   */
-#define DBIERR_INVALID_PARAM 0x3E0B      /* null pointer, bad mode, unterminated text */
-#define DBIERR_STORE_IO 0x3E0C           /* the store could not be written durably    */
-#define DBIERR_READONLY_CURSOR 0x3E0D    /* modify on a cursor opened read-only       */
-#define DBIERR_NOT_A_VALUE 0x3E0E        /* modify of an entry that is a node         */
+#define DBIERR_NO_MEMORY 0x2501         /* memory ran out                            */
+#define DBIERR_STORE_NO_REGISTRY 0x3E01 /* machine registry or CONFIGFILE01 missing */
+#define DBIERR_STORE_UNREADABLE 0x3E02  /* store cannot be opened or read            */
+#define DBIERR_STORE_DAMAGED 0x3E03     /* store is not a valid configuration store  */
+#define DBIERR_STORE_READONLY 0x3E04    /* store cannot be written                   */
+#define DBIERR_STORE_BUSY 0x3E05        /* another process held the lock too long    */
+#define DBIERR_NODE_NOT_FOUND 0x3E06    /* node path empty or names no node          */
+#define DBIERR_INVALID_HANDLE 0x3E07    /* cursor handle not open                    */
+#define DBIERR_NOT_INITIALIZED 0x3E08   /* call before DbiInitFn succeeded           */
+#define DBIERR_BAD_VERSION 0x3E09       /* DbiInitFn asked for another version       */
+#define DBIERR_NO_CURRENT_RECORD 0x3E0A /* modify before a fetch, or after the end   */
+#define DBIERR_INVALID_PARAM 0x3E0B     /* null pointer, bad mode, unterminated text */
+#define DBIERR_STORE_IO 0x3E0C          /* the store could not be written durably    */
+#define DBIERR_READONLY_CURSOR 0x3E0D   /* modify on a cursor opened read-only       */
+#define DBIERR_NOT_A_VALUE 0x3E0E       /* modify of an entry that is a node         */
 
 IDAPI_EXPORT DBIResult DbiInitFn(uint16_t iVer, pDBIEnv pEnv);
 IDAPI_EXPORT DBIResult DbiExit(void);

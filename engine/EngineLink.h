@@ -24,8 +24,8 @@ class EngineLink : public Engine {
 
   DBIResult DbiInit(pDBIEnv env) override;
   DBIResult DbiExit() override;
-  DBIResult DbiOpenCfgInfoList(hDBICfg cfg, int32_t openMode, int32_t configMode,
-                               const char* path, hDBICur* cursor) override;
+  DBIResult DbiOpenCfgInfoList(hDBICfg cfg, int32_t openMode, int32_t configMode, const char* path,
+                               hDBICur* cursor) override;
   DBIResult DbiSetToBegin(hDBICur cursor) override;
   DBIResult DbiGetNextRecord(hDBICur cursor, int32_t lock, void* record, void* props) override;
   DBIResult DbiModifyRecord(hDBICur cursor, void* record, int32_t freeLock) override;

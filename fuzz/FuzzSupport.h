@@ -48,7 +48,8 @@ inline void require(bool holds, std::string_view rule, std::string_view detail =
 class ScratchFolder {
  public:
   ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ravelstone-fuzz-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "ravelstone-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) broken("a scratch folder can be made", pattern);
     path_ = pattern;
   }
@@ -72,8 +73,8 @@ inline const std::string& scratchFolder() {
 
 // The input cut at each `separator`; always at least `minimumParts` parts (the missing
 // ones empty), the last part keeping any further separators.
-inline std::vector<std::string> splitInput(const std::uint8_t* data, std::size_t size, char separator,
-                                           std::size_t minimumParts) {
+inline std::vector<std::string> splitInput(const std::uint8_t* data, std::size_t size,
+                                           char separator, std::size_t minimumParts) {
   std::vector<std::string> parts;
   std::string_view rest(reinterpret_cast<const char*>(data), size);
   while (parts.size() + 1 < minimumParts) {
@@ -87,7 +88,9 @@ inline std::vector<std::string> splitInput(const std::uint8_t* data, std::size_t
   return parts;
 }
 
-inline char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char asciiUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 inline std::string asciiUpper(std::string_view text) {
   std::string upper(text);

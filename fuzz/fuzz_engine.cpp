@@ -100,7 +100,8 @@ Address split(const std::string& address) {
 }
 
 void requireNothingHeld(bde::EngineLink& link, std::string_view after) {
-  require(!link.libraryLoaded() && link.startCount() == 0, "nothing of the engine is held after a call", after);
+  require(!link.libraryLoaded() && link.startCount() == 0,
+          "nothing of the engine is held after a call", after);
 }
 
 // How many entries of the node carry exactly this name; nothing when the node cannot be
@@ -110,13 +111,15 @@ std::optional<int> entriesNamed(bde::Engine& engine, const Address& address) {
   if (engine.DbiInit(nullptr) != DBIERR_NONE) return std::nullopt;
   std::optional<int> count;
   hDBICur cursor = nullptr;
-  if (engine.DbiOpenCfgInfoList(nullptr, DBI_OPEN_READONLY, DBI_CFG_PERSISTENT, address.nodePath.c_str(), &cursor) ==
-      DBIERR_NONE) {
+  if (engine.DbiOpenCfgInfoList(nullptr, DBI_OPEN_READONLY, DBI_CFG_PERSISTENT,
+                                address.nodePath.c_str(), &cursor) == DBIERR_NONE) {
     int found = 0;
     CFGDesc record{};
     DBIResult status = DBIERR_NONE;
-    while ((status = engine.DbiGetNextRecord(cursor, DBI_NO_LOCK, &record, nullptr)) == DBIERR_NONE) {
-      if (std::string_view(record.szNodeName, strnlen(record.szNodeName, sizeof record.szNodeName)) ==
+    while ((status = engine.DbiGetNextRecord(cursor, DBI_NO_LOCK, &record, nullptr)) ==
+           DBIERR_NONE) {
+      if (std::string_view(record.szNodeName,
+                           strnlen(record.szNodeName, sizeof record.szNodeName)) ==
           address.entryName) {
         ++found;
       }
@@ -152,7 +155,8 @@ std::optional<std::string> refusal(std::string_view missingSemicolon, const std:
   const Address parts = split(address);
   if (!parts.wellFormed) return std::string(missingSemicolon);
   if (parts.nodePath.size() > bde::kMaxNodePathLength) return overlongPathMessage(address);
-  if (value != nullptr && value->size() > bde::kMaxValueLength) return overlongValueMessage(address);
+  if (value != nullptr && value->size() > bde::kMaxValueLength)
+    return overlongValueMessage(address);
   return std::nullopt;
 }
 
@@ -164,13 +168,15 @@ void checkGet(bde::EngineLink& link, const std::string& address) {
     require(value.size() < DBI_CFG_VALUE_SIZE && value.find('\0') == std::string::npos,
             "a value read fits its field", value);
     if (!value.empty()) {
-      require(entriesNamed(link, split(address)).value_or(1) > 0, "a value read belongs to an entry", address);
+      require(entriesNamed(link, split(address)).value_or(1) > 0,
+              "a value read belongs to an entry", address);
     }
   } catch (const bde::Exception& error) {
     if (refused) {
       require(error.message() == *refused, "a refusal carries its own message", error.message());
     } else {
-      require(isEngineErrorMessage(error), "a failed read carries the engine-error message", error.message());
+      require(isEngineErrorMessage(error), "a failed read carries the engine-error message",
+              error.message());
     }
   }
   requireNothingHeld(link, "GetConfigParam");
@@ -187,9 +193,11 @@ void checkSet(bde::EngineLink& link, const std::string& address, const std::stri
     if (refused) {
       require(error.message() == *refused, "a refusal carries its own message", error.message());
     } else if (error.message() == address + " entry was not found in configuration file") {
-      require(entriesNamed(link, split(address)).value_or(0) == 0, "not found means no entry of the name", address);
+      require(entriesNamed(link, split(address)).value_or(0) == 0,
+              "not found means no entry of the name", address);
     } else {
-      require(isEngineErrorMessage(error), "a failed write carries the engine-error message", error.message());
+      require(isEngineErrorMessage(error), "a failed write carries the engine-error message",
+              error.message());
     }
   }
   requireNothingHeld(link, "SetConfigParam");

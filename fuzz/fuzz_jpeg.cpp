@@ -26,10 +26,12 @@ class GuardedCopy {
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     const std::size_t dataPages = (size + page - 1) / page;
     length_ = (dataPages + 1) * page;
-    void* mapped = ::mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapped =
+        ::mmap(nullptr, length_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     require(mapped != MAP_FAILED, "memory for the input can be mapped");
     base_ = static_cast<unsigned char*>(mapped);
-    require(::mprotect(base_ + dataPages * page, page, PROT_NONE) == 0, "the guard page can be set");
+    require(::mprotect(base_ + dataPages * page, page, PROT_NONE) == 0,
+            "the guard page can be set");
     bytes_ = base_ + dataPages * page - size;
     if (size > 0) std::memcpy(bytes_, data, size);
   }

@@ -36,7 +36,8 @@ std::vector<Line> linesOf(std::string_view text) {
       break;
     }
     const std::size_t textEnd = newline > 0 && text[newline - 1] == '\r' ? newline - 1 : newline;
-    lines.push_back({std::string(text.substr(0, textEnd)), std::string(text.substr(textEnd, newline + 1 - textEnd))});
+    lines.push_back({std::string(text.substr(0, textEnd)),
+                     std::string(text.substr(textEnd, newline + 1 - textEnd))});
     text.remove_prefix(newline + 1);
   }
   return lines;
@@ -71,8 +72,8 @@ std::optional<std::size_t> firstHeading(const std::vector<Line>& lines, std::str
 
 // The lines with the ones that the write may touch taken out: the key's lines in the
 // first section of the name, and that section's heading when the write added it.
-std::vector<Line> untouchedLines(std::vector<Line> lines, std::string_view section, std::string_view key,
-                                 bool dropHeading) {
+std::vector<Line> untouchedLines(std::vector<Line> lines, std::string_view section,
+                                 std::string_view key, bool dropHeading) {
   const std::optional<std::size_t> heading = firstHeading(lines, section);
   if (!heading) return lines;
   std::size_t end = *heading + 1;
@@ -115,15 +116,19 @@ void checkWrite(const std::string& text, const std::string& section, const std::
   const std::vector<Line> before = linesOf(text);
   const std::vector<Line> after = linesOf(*written);
   const bool headingAdded = !firstHeading(before, trimBlanks(section));
-  const std::vector<Line> keptBefore = untouchedLines(before, trimBlanks(section), trimBlanks(key), false);
-  const std::vector<Line> keptAfter = untouchedLines(after, trimBlanks(section), trimBlanks(key), headingAdded);
-  require(keptBefore.size() == keptAfter.size(), "the write adds or removes no other line", *written);
+  const std::vector<Line> keptBefore =
+      untouchedLines(before, trimBlanks(section), trimBlanks(key), false);
+  const std::vector<Line> keptAfter =
+      untouchedLines(after, trimBlanks(section), trimBlanks(key), headingAdded);
+  require(keptBefore.size() == keptAfter.size(), "the write adds or removes no other line",
+          *written);
   for (std::size_t i = 0; i < keptBefore.size(); ++i) {
     require(keptBefore[i].text == keptAfter[i].text, "every other line stays as it was",
             keptBefore[i].text + " became " + keptAfter[i].text);
     // Only the text's last line may gain the line end that it lacked.
     const bool lastWithoutEnd = keptBefore[i].end.empty() && &keptBefore[i] == &keptBefore.back();
-    require(keptBefore[i].end == keptAfter[i].end || lastWithoutEnd, "every other line keeps its line end");
+    require(keptBefore[i].end == keptAfter[i].end || lastWithoutEnd,
+            "every other line keeps its line end");
   }
   const std::size_t touched = after.size() - keptAfter.size();
   require(touched >= 1, "the key has a line after the write");

@@ -52,13 +52,15 @@ struct NamesInInput {
 NamesInInput namesIn(const std::string& text) {
   constexpr std::size_t kMostNames = 8;
   NamesInInput names;
-  for (std::size_t open = text.find('['); open != std::string::npos && names.keys.size() < kMostNames;
+  for (std::size_t open = text.find('[');
+       open != std::string::npos && names.keys.size() < kMostNames;
        open = text.find('[', open + 1)) {
     const std::size_t close = text.find_first_of("]\n", open + 1);
     if (close == std::string::npos || text[close] != ']') continue;
     names.keys.push_back(text.substr(open + 1, close - open - 1));
   }
-  for (std::size_t open = text.find('"'); open != std::string::npos && names.values.size() < kMostNames;) {
+  for (std::size_t open = text.find('"');
+       open != std::string::npos && names.values.size() < kMostNames;) {
     const std::size_t close = text.find('"', open + 1);
     if (close == std::string::npos) break;
     names.values.push_back(text.substr(open + 1, close - open - 1));
@@ -70,11 +72,13 @@ NamesInInput namesIn(const std::string& text) {
 // The type numbers the file spells out as "hex(<number>):".
 std::set<std::uint32_t> hexTypesIn(const std::string& text) {
   std::set<std::uint32_t> types;
-  for (std::size_t at = text.find("hex("); at != std::string::npos; at = text.find("hex(", at + 1)) {
+  for (std::size_t at = text.find("hex("); at != std::string::npos;
+       at = text.find("hex(", at + 1)) {
     const std::size_t close = text.find(')', at);
     if (close == std::string::npos) break;
     const std::string digits = text.substr(at + 4, close - at - 4);
-    if (digits.empty() || digits.size() > 8 || digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+    if (digits.empty() || digits.size() > 8 ||
+        digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
       continue;
     }
     types.insert(static_cast<std::uint32_t>(std::stoul(digits, nullptr, 16)));
@@ -92,7 +96,8 @@ void requireClearMessage(const std::string& message, std::string_view bytes) {
   require(message.starts_with(prefix), "a format error names the file", message);
   const std::string_view rest = std::string_view(message).substr(prefix.size());
   const std::size_t colon = rest.find(": ");
-  require(colon != std::string_view::npos && isDecimal(rest.substr(0, colon)), "a format error names a line", message);
+  require(colon != std::string_view::npos && isDecimal(rest.substr(0, colon)),
+          "a format error names a line", message);
   const unsigned long line = std::stoul(std::string(rest.substr(0, colon)));
   const auto lineFeeds = static_cast<unsigned long>(std::count(bytes.begin(), bytes.end(), '\n'));
   require(line >= 1 && line <= lineFeeds + 1, "the line named lies within the file", message);
@@ -116,7 +121,8 @@ std::string quotedAsInFile(std::string_view text) {
 }
 
 bool hasHighBytes(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
 // A string value that did not come from "hex(1):" was written out in quotes, whole.
@@ -125,8 +131,8 @@ void checkQuotedString(const std::string& name, const std::string& data, const F
   require(data.ends_with('\0'), "a string's data ends in its terminating NUL", name);
   const std::string_view stored(data.data(), data.size() - 1);
   if (hasHighBytes(stored)) return;  // a UTF-8 file spells those differently
-  require(file.text.find(quotedAsInFile(stored)) != std::string::npos, "a string value stands whole in the file",
-          name + " = " + std::string(stored));
+  require(file.text.find(quotedAsInFile(stored)) != std::string::npos,
+          "a string value stands whole in the file", name + " = " + std::string(stored));
 }
 
 bool isPlainType(platform::RegType type) {
@@ -137,34 +143,38 @@ bool isPlainType(platform::RegType type) {
 void checkValue(const platform::RegistryKey& key, const std::string& name, const FileFacts& file) {
   const std::set<std::uint32_t>& hexTypes = file.hexTypes;
   const std::optional<platform::RegValueInfo> info = key.valueInfo(name);
-  const std::optional<platform::RegValueInfo> otherCase = key.valueInfo(fuzzsupport::asciiUpper(name));
+  const std::optional<platform::RegValueInfo> otherCase =
+      key.valueInfo(fuzzsupport::asciiUpper(name));
   require(info.has_value() == otherCase.has_value(), "value names match regardless of case", name);
   if (!info) {
     require(!key.valueData(name, 0), "a missing value has no data", name);
     return;
   }
-  require(otherCase->type == info->type && otherCase->size == info->size, "both spellings name one value", name);
+  require(otherCase->type == info->type && otherCase->size == info->size,
+          "both spellings name one value", name);
   const std::optional<std::string> data = key.valueData(name, info->size);
   require(data.has_value(), "a value's data can be read with its own size", name);
   require(data->size() == info->size, "the data has exactly the size announced", name);
   require(!key.valueData(name, info->size + 1), "data of another size is refused", name);
   const auto type = static_cast<std::uint32_t>(info->type);
-  require(isPlainType(info->type) || hexTypes.count(type) != 0, "the type is a known one or the file's own",
-          name + " has type " + std::to_string(type));
+  require(isPlainType(info->type) || hexTypes.count(type) != 0,
+          "the type is a known one or the file's own", name + " has type " + std::to_string(type));
   if (info->type == platform::RegType::DWord && hexTypes.count(type) == 0) {
     require(info->size == 4, "a dword value holds four bytes", name);
   }
   if (info->type == platform::RegType::String) checkQuotedString(name, *data, file);
 }
 
-void checkKey(const platform::Registry& registry, const std::string& keyName, const NamesInInput& names,
-              const FileFacts& file) {
+void checkKey(const platform::Registry& registry, const std::string& keyName,
+              const NamesInInput& names, const FileFacts& file) {
   const std::size_t slash = keyName.find('\\');
   const std::string root = keyName.substr(0, slash);
   const std::string path = slash == std::string::npos ? std::string() : keyName.substr(slash + 1);
   const auto key = registry.openKey(root, path);
-  const auto otherCase = registry.openKey(fuzzsupport::asciiUpper(root), fuzzsupport::asciiUpper(path));
-  require((key != nullptr) == (otherCase != nullptr), "key names match regardless of case", keyName);
+  const auto otherCase =
+      registry.openKey(fuzzsupport::asciiUpper(root), fuzzsupport::asciiUpper(path));
+  require((key != nullptr) == (otherCase != nullptr), "key names match regardless of case",
+          keyName);
   if (!key) return;
   for (const std::string& name : names.values) checkValue(*key, name, file);
   for (const char* name : {"", "DLLPATH", "CONFIGFILE01"}) checkValue(*key, name, file);

@@ -22,7 +22,8 @@ void checkSection(std::string_view image, std::string_view name) {
   if (!section) return;
   const char* begin = image.data();
   const char* end = image.data() + image.size();
-  require(section->data() >= begin && section->size() <= static_cast<std::size_t>(end - section->data()),
+  require(section->data() >= begin &&
+              section->size() <= static_cast<std::size_t>(end - section->data()),
           "a section found lies wholly inside the image", name);
 }
 
@@ -36,13 +37,16 @@ std::string hex4(std::uint16_t number) {
 // that itself ends in a CR keeps it when read again.
 std::string recordText(const platform::VersionInfo& info) {
   std::string text = RAVELSTONE_VERSION_MAGIC "\r\n";
-  text += "FIXED " + std::to_string(info.fileVersionMS >> 16) + "." + std::to_string(info.fileVersionMS & 0xFFFF) +
-          "." + std::to_string(info.fileVersionLS >> 16) + "." + std::to_string(info.fileVersionLS & 0xFFFF) + "\r\n";
+  text += "FIXED " + std::to_string(info.fileVersionMS >> 16) + "." +
+          std::to_string(info.fileVersionMS & 0xFFFF) + "." +
+          std::to_string(info.fileVersionLS >> 16) + "." +
+          std::to_string(info.fileVersionLS & 0xFFFF) + "\r\n";
   for (const auto& [language, codePage] : info.translations) {
     text += "TRANSLATION " + hex4(language) + " " + hex4(codePage) + "\r\n";
   }
   for (const auto& [tableKey, strings] : info.stringTables) {
-    for (const auto& [name, value] : strings) text += "STRING " + tableKey + " " + name + "=" + value + "\r\n";
+    for (const auto& [name, value] : strings)
+      text += "STRING " + tableKey + " " + name + "=" + value + "\r\n";
   }
   return text;
 }
@@ -60,10 +64,12 @@ void checkRecord(std::string_view text) {
     require(!tableKey.empty() && tableKey.find_first_of(" \n") == std::string::npos,
             "a table key is one word", tableKey);
     for (const auto& [name, value] : strings) {
-      require(!name.empty() && name.find_first_of("=\n") == std::string::npos, "a string name is one name", name);
+      require(!name.empty() && name.find_first_of("=\n") == std::string::npos,
+              "a string name is one name", name);
       require(value.find('\n') == std::string::npos, "a string value is one line", value);
-      require(info->string(fuzzsupport::asciiUpper(tableKey), fuzzsupport::asciiUpper(name)) == value,
-              "strings are found regardless of case", name);
+      require(
+          info->string(fuzzsupport::asciiUpper(tableKey), fuzzsupport::asciiUpper(name)) == value,
+          "strings are found regardless of case", name);
     }
   }
   const std::string again = recordText(*info);
@@ -76,8 +82,9 @@ void checkRecord(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-  for (std::string_view name : {std::string_view(RAVELSTONE_VERSION_SECTION), std::string_view(".shstrtab"),
-                                std::string_view(".text"), std::string_view()}) {
+  for (std::string_view name :
+       {std::string_view(RAVELSTONE_VERSION_SECTION), std::string_view(".shstrtab"),
+        std::string_view(".text"), std::string_view()}) {
     checkSection(bytes, name);
   }
   // As the version query reads a program file: the record's text ends at its first NUL.

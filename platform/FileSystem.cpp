@@ -12,9 +12,9 @@ namespace {
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return asciiLower(x) == asciiLower(y);
+         });
 }
 
 bool isRegularFile(const std::string& path) {
@@ -33,7 +33,8 @@ class SystemFileSystem : public FileSystem {
 
 }  // namespace
 
-std::optional<std::string> findFileIgnoringCase(const std::string& folder, const std::string& name) {
+std::optional<std::string> findFileIgnoringCase(const std::string& folder,
+                                                const std::string& name) {
   if (folder.empty() || name.empty() || name.find('/') != std::string::npos || name == "." ||
       name == "..") {
     return std::nullopt;

@@ -24,7 +24,7 @@ enum class LoadFailure {
 struct LoadResult {
   std::unique_ptr<Library> library;  // set exactly when failure == None
   LoadFailure failure = LoadFailure::NotFound;
-  std::string detail;                // the loader's own words, for diagnostics
+  std::string detail;  // the loader's own words, for diagnostics
 };
 
 class LibraryLoader {

@@ -30,12 +30,14 @@ std::string_view trimBlanks(std::string_view text) {
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return asciiLower(x) == asciiLower(y);
+         });
 }
 
-bool holdsLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+bool holdsLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
 
 // One line of the file: its text and its own line end, kept so that an untouched line
 // is written back byte for byte.
@@ -53,7 +55,8 @@ std::vector<Line> splitLines(std::string_view text) {
       break;
     }
     const std::size_t textEnd = (newline > 0 && text[newline - 1] == '\r') ? newline - 1 : newline;
-    lines.push_back({std::string(text.substr(0, textEnd)), std::string(text.substr(textEnd, newline + 1 - textEnd))});
+    lines.push_back({std::string(text.substr(0, textEnd)),
+                     std::string(text.substr(textEnd, newline + 1 - textEnd))});
     text.remove_prefix(newline + 1);
   }
   return lines;
@@ -99,13 +102,16 @@ bool isSectionNamed(const Line& line, std::string_view section) {
 }
 
 std::string_view withoutMatchingQuotes(std::string_view value) {
-  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
     return value.substr(1, value.size() - 2);
   }
   return value;
 }
 
-std::string cutToReadMax(std::string_view text) { return std::string(text.substr(0, kProfileReadMax)); }
+std::string cutToReadMax(std::string_view text) {
+  return std::string(text.substr(0, kProfileReadMax));
+}
 
 bool isWritableEntry(std::string_view section, std::string_view key, std::string_view value) {
   return section.find(']') == std::string_view::npos && !holdsLineBreak(section) && !key.empty() &&
@@ -182,11 +188,13 @@ std::optional<std::string> readFile(const std::string& path) {
 // Puts `text` in place of the file at `path` so that a reader sees either the old file or
 // the new one whole, never a part: the text goes to a temporary file in the same folder,
 // which is then renamed over the target.
-bool replaceFile(const std::string& path, const std::string& folder, std::string_view text, mode_t mode) {
+bool replaceFile(const std::string& path, const std::string& folder, std::string_view text,
+                 mode_t mode) {
   TemporaryFile temporary(folder + "/.ravelstone-profile-XXXXXX");
   if (!temporary.created()) return false;
   const int fd = temporary.fd().get();
-  if (!writeAll(fd, text) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0 || !temporary.fd().closeNow()) {
+  if (!writeAll(fd, text) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0 ||
+      !temporary.fd().closeNow()) {
     return false;
   }
   if (::rename(temporary.path().c_str(), path.c_str()) != 0) return false;
@@ -199,8 +207,8 @@ bool replaceFile(const std::string& path, const std::string& folder, std::string
 
 class SystemProfileFile : public ProfileFile {
  public:
-  std::string readString(const std::string& path, const std::string& section, const std::string& key,
-                         const std::string& defaultValue) const override {
+  std::string readString(const std::string& path, const std::string& section,
+                         const std::string& key, const std::string& defaultValue) const override {
     struct stat info {};
     std::optional<std::string> text;
     if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) text = readFile(path);
@@ -260,11 +268,13 @@ std::optional<std::string> profileWrite(std::string_view text, std::string_view 
   if (!isWritableEntry(section, key, value)) return std::nullopt;
 
   std::vector<Line> lines = splitLines(text);
-  const auto withEnd = std::find_if(lines.begin(), lines.end(), [](const Line& l) { return !l.end.empty(); });
+  const auto withEnd =
+      std::find_if(lines.begin(), lines.end(), [](const Line& l) { return !l.end.empty(); });
   const std::string lineEnd = withEnd != lines.end() ? withEnd->end : "\r\n";
   const std::string keyLine = std::string(key) + "=" + std::string(value);
 
-  const auto heading = std::find_if(lines.begin(), lines.end(), [&](const Line& l) { return isSectionNamed(l, section); });
+  const auto heading = std::find_if(lines.begin(), lines.end(),
+                                    [&](const Line& l) { return isSectionNamed(l, section); });
   if (heading == lines.end()) {
     if (!lines.empty()) endLastLine(lines.back(), lineEnd);
     lines.push_back({"[" + std::string(section) + "]", lineEnd});
@@ -286,7 +296,8 @@ std::optional<std::string> profileWrite(std::string_view text, std::string_view 
   }
   // The line the key goes after needs an end of its own if it was the file's last.
   endLastLine(lines[lastKeyLine], lineEnd);
-  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastKeyLine) + 1, Line{keyLine, lineEnd});
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastKeyLine) + 1,
+               Line{keyLine, lineEnd});
   return joinLines(lines);
 }
 

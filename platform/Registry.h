@@ -43,7 +43,8 @@ class Registry {
   // Opens `path` (no leading backslash) below the root key named `root`, for example
   // "HKEY_LOCAL_MACHINE". Nothing when the key does not exist. Key names match
   // regardless of letter case.
-  virtual std::unique_ptr<RegistryKey> openKey(std::string_view root, std::string_view path) const = 0;
+  virtual std::unique_ptr<RegistryKey> openKey(std::string_view root,
+                                               std::string_view path) const = 0;
 };
 
 // A registry export file that cannot be parsed. The message names the file and the line.

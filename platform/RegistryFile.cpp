@@ -39,9 +39,9 @@ constexpr std::string_view kHeaderVersion5 = "Windows Registry Editor Version 5.
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return asciiLower(x) == asciiLower(y);
+         });
 }
 
 std::string hex4(std::uint32_t codePoint) {
@@ -66,7 +66,8 @@ std::string hex4(std::uint32_t codePoint) {
 std::optional<std::string> readFileBytes(const std::string& path) {
   const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat info {};
-  if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
+    return std::nullopt;
   if (static_cast<std::uintmax_t>(info.st_size) > kMaxFileBytes) refuseAsTooLarge(path);
   std::string bytes;
   char buffer[65536];
@@ -128,8 +129,11 @@ std::string decodeUtf8(std::string_view bytes, const std::string& path) {
   SingleByteSink sink(path);
   for (std::size_t i = 0; i < bytes.size();) {
     const auto lead = static_cast<unsigned char>(bytes[i]);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                                             : (lead >> 3) == 0x1E ? 4 : 0;
+    std::size_t length = lead < 0x80           ? 1
+                         : (lead >> 5) == 0x6  ? 2
+                         : (lead >> 4) == 0xE  ? 3
+                         : (lead >> 3) == 0x1E ? 4
+                                               : 0;
     if (length == 0 || i + length > bytes.size()) fail(path, sink.line(), "invalid UTF-8 text");
     std::uint32_t c = length == 1 ? lead : lead & (0x7F >> length);
     for (std::size_t k = 1; k < length; ++k) {
@@ -206,8 +210,9 @@ class RegFileParser {
     } else if (header == kHeaderVersion5) {
       unicodeData_ = true;
     } else {
-      fail(path_, lineNumber_, "not a registry file (the first line is not \"REGEDIT4\" or \"" +
-                                   std::string(kHeaderVersion5) + "\")");
+      fail(path_, lineNumber_,
+           "not a registry file (the first line is not \"REGEDIT4\" or \"" +
+               std::string(kHeaderVersion5) + "\")");
     }
     std::string_view line;
     while (nextLine(line)) parseLine(trimBlanks(line));
@@ -323,11 +328,13 @@ class RegFileParser {
   }
 
   void expectEnd(std::string_view rest) const {
-    if (!trimBlanks(rest).empty()) error("unexpected text after the value: \"" + std::string(rest) + "\"");
+    if (!trimBlanks(rest).empty())
+      error("unexpected text after the value: \"" + std::string(rest) + "\"");
   }
 
   std::uint32_t parseHexNumber(std::string_view digits) const {
-    if (digits.empty() || digits.size() > 8) error("a number of one to eight hexadecimal digits expected");
+    if (digits.empty() || digits.size() > 8)
+      error("a number of one to eight hexadecimal digits expected");
     std::uint32_t number = 0;
     for (char c : digits) {
       const int d = hexDigit(c);
@@ -340,7 +347,8 @@ class RegFileParser {
   std::string parseDword(std::string_view digits) const {
     const std::uint32_t number = parseHexNumber(trimBlanks(digits));
     std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>(number >> (8 * i) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+      bytes[static_cast<std::size_t>(i)] = static_cast<char>(number >> (8 * i) & 0xFF);
     return bytes;
   }
 
@@ -351,8 +359,10 @@ class RegFileParser {
       list = trimBlanks(list);
       const bool continued = list.ends_with('\\');
       if (continued) list = trimBlanks(list.substr(0, list.size() - 1));
-      if (list.ends_with(',')) list.remove_suffix(1);
-      else if (continued && !list.empty()) error("\",\" expected before the line continuation");
+      if (list.ends_with(','))
+        list.remove_suffix(1);
+      else if (continued && !list.empty())
+        error("\",\" expected before the line continuation");
       appendHexBytes(list, bytes);
       if (!continued) return bytes;
       std::string_view next;
@@ -446,7 +456,8 @@ class FileRegistry : public Registry {
  public:
   explicit FileRegistry(std::string path) : path_(std::move(path)) {}
 
-  std::unique_ptr<RegistryKey> openKey(std::string_view root, std::string_view path) const override {
+  std::unique_ptr<RegistryKey> openKey(std::string_view root,
+                                       std::string_view path) const override {
     const std::optional<std::string> bytes = readFileBytes(path_);
     if (!bytes) return nullptr;
     const std::string text = decodeFile(*bytes, path_);
@@ -464,7 +475,9 @@ class FileRegistry : public Registry {
       exists = true;
       if (section.path.size() != wanted.size()) continue;
       for (StoredValue& value : section.values) {  // a later line replaces an earlier one
-        std::erase_if(values, [&](const StoredValue& v) { return equalsIgnoringAsciiCase(v.name, value.name); });
+        std::erase_if(values, [&](const StoredValue& v) {
+          return equalsIgnoringAsciiCase(v.name, value.name);
+        });
         if (!value.deleted) values.push_back(std::move(value));
       }
     }

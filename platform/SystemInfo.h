@@ -12,8 +12,8 @@ namespace platform {
 inline constexpr std::uint16_t kThisPlatformId = 0;
 
 struct OsRelease {
-  std::string name;     // the system's name, as uname gives it ("Linux")
-  int major = 0;        // the kernel version's first two numbers
+  std::string name;  // the system's name, as uname gives it ("Linux")
+  int major = 0;     // the kernel version's first two numbers
   int minor = 0;
 };
 

@@ -18,9 +18,9 @@ constexpr std::uint64_t kMaxImageBytes = 256ull * 1024 * 1024;
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return asciiLower(x) == asciiLower(y);
+         });
 }
 
 // ---------------------------------------------------------------------------------
@@ -36,7 +36,8 @@ class ElfReader {
     if (offset > image_.size() || image_.size() - offset < width) return std::nullopt;
     std::uint64_t value = 0;
     for (unsigned i = 0; i < width; ++i) {
-      const auto byte = static_cast<unsigned char>(image_[offset + (bigEndian_ ? i : width - 1 - i)]);
+      const auto byte =
+          static_cast<unsigned char>(image_[offset + (bigEndian_ ? i : width - 1 - i)]);
       value = value << 8 | byte;
     }
     return value;
@@ -79,7 +80,8 @@ struct SectionTable {
 
 class ElfSections {
  public:
-  ElfSections(const ElfReader& reader, const ElfLayout& layout) : reader_(reader), layout_(layout) {}
+  ElfSections(const ElfReader& reader, const ElfLayout& layout)
+      : reader_(reader), layout_(layout) {}
 
   std::optional<std::string_view> find(std::string_view wanted) const {
     const auto tableOffset = reader_.number(layout_.shoffAt, layout_.wordSize);
@@ -98,7 +100,8 @@ class ElfSections {
       if (*count == 0) count = first->size;
       if (*namesIndex == kExtendedIndex) namesIndex = first->link;
     }
-    if (*namesIndex >= *count || *count > (std::numeric_limits<std::uint64_t>::max() / table.entrySize) ||
+    if (*namesIndex >= *count ||
+        *count > (std::numeric_limits<std::uint64_t>::max() / table.entrySize) ||
         !reader_.bytes(table.offset, *count * table.entrySize)) {
       return std::nullopt;  // the table must lie wholly inside the image
     }
@@ -182,8 +185,10 @@ std::optional<std::uint16_t> parseHexWord(std::string_view digits) {
   for (char c : digits) {
     const char lower = asciiLower(c);
     int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (lower >= 'a' && lower <= 'f') digit = lower - 'a' + 10;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (lower >= 'a' && lower <= 'f')
+      digit = lower - 'a' + 10;
     if (digit < 0) return std::nullopt;
     value = static_cast<std::uint16_t>(value << 4 | digit);
   }
@@ -233,10 +238,12 @@ bool parseString(std::string_view text, VersionInfo& info) {
 
   auto table = findIgnoringCase(info.stringTables, tableKey);
   if (table == info.stringTables.end()) {
-    table = info.stringTables.emplace(std::string(tableKey), std::map<std::string, std::string>{}).first;
+    table = info.stringTables.emplace(std::string(tableKey), std::map<std::string, std::string>{})
+                .first;
   }
   auto& strings = table->second;
-  if (auto earlier = findIgnoringCase(strings, name); earlier != strings.end()) strings.erase(earlier);
+  if (auto earlier = findIgnoringCase(strings, name); earlier != strings.end())
+    strings.erase(earlier);
   strings.emplace(std::string(name), std::string(item.substr(equals + 1)));
   return true;
 }
@@ -265,7 +272,8 @@ class ElfVersionQuery : public VersionQuery {
     if (!stored) return std::nullopt;
     const std::optional<std::string> image = readImage(*stored);
     if (!image) return std::nullopt;
-    const std::optional<std::string_view> section = findElfSection(*image, RAVELSTONE_VERSION_SECTION);
+    const std::optional<std::string_view> section =
+        findElfSection(*image, RAVELSTONE_VERSION_SECTION);
     if (!section) return std::nullopt;
     return parseVersionRecord(section->substr(0, section->find('\0')));
   }
@@ -273,7 +281,8 @@ class ElfVersionQuery : public VersionQuery {
 
 }  // namespace
 
-std::optional<std::string> VersionInfo::string(std::string_view tableKey, std::string_view name) const {
+std::optional<std::string> VersionInfo::string(std::string_view tableKey,
+                                               std::string_view name) const {
   const auto table = findIgnoringCase(stringTables, tableKey);
   if (table == stringTables.end()) return std::nullopt;
   const auto entry = findIgnoringCase(table->second, name);
@@ -289,11 +298,15 @@ std::optional<VersionInfo> parseVersionRecord(std::string_view text) {
     const std::string_view line = lines[i];
     const std::size_t blank = line.find(' ');
     const std::string_view keyword = line.substr(0, blank);
-    const std::string_view rest = blank == std::string_view::npos ? std::string_view{} : line.substr(blank + 1);
+    const std::string_view rest =
+        blank == std::string_view::npos ? std::string_view{} : line.substr(blank + 1);
     bool understood = true;
-    if (keyword == "FIXED") understood = parseFixed(rest, info);
-    else if (keyword == "TRANSLATION") understood = parseTranslation(rest, info);
-    else if (keyword == "STRING") understood = parseString(rest, info);
+    if (keyword == "FIXED")
+      understood = parseFixed(rest, info);
+    else if (keyword == "TRANSLATION")
+      understood = parseTranslation(rest, info);
+    else if (keyword == "STRING")
+      understood = parseString(rest, info);
     // A record with a damaged known line is no record, so that no half-read version is shown.
     if (!understood) return std::nullopt;
   }
@@ -301,7 +314,9 @@ std::optional<VersionInfo> parseVersionRecord(std::string_view text) {
 }
 
 std::optional<std::string_view> findElfSection(std::string_view image, std::string_view name) {
-  if (image.size() < 16 || !image.starts_with("\x7F" "ELF")) return std::nullopt;
+  if (image.size() < 16 || !image.starts_with("\x7F"
+                                              "ELF"))
+    return std::nullopt;
   const auto elfClass = static_cast<unsigned char>(image[4]);
   const auto byteOrder = static_cast<unsigned char>(image[5]);
   if ((elfClass != 1 && elfClass != 2) || (byteOrder != 1 && byteOrder != 2)) return std::nullopt;

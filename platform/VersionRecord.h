@@ -15,8 +15,8 @@
 #define RAVELSTONE_VERSION_MAGIC "RAVELSTONE-VERSION 1"
 
 /* Places `text` as the file's version record. */
-#define RAVELSTONE_VERSION_RECORD(text)                                                   \
-  __attribute__((section(RAVELSTONE_VERSION_SECTION), used, aligned(1)))                  \
+#define RAVELSTONE_VERSION_RECORD(text)                                  \
+  __attribute__((section(RAVELSTONE_VERSION_SECTION), used, aligned(1))) \
   const char ravelstone_version_record[] = RAVELSTONE_VERSION_MAGIC "\n" text
 
 #endif

@@ -6,9 +6,10 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev libjpeg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   xvfb xauth xdotool x11-utils imagemagick
   fonts-dejavu-core fonts-liberation
+  locales desktop-file-utils appstream hyperfine binutils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -32,7 +32,9 @@ class ScriptedEngine : public bde::Engine {
     if (r == 0) --running;
     return r;
   }
-  DBIResult DbiOpenCfgInfoList(hDBICfg, int32_t, int32_t, const char*, hDBICur*) override { return fail(); }
+  DBIResult DbiOpenCfgInfoList(hDBICfg, int32_t, int32_t, const char*, hDBICur*) override {
+    return fail();
+  }
   DBIResult DbiSetToBegin(hDBICur) override { return fail(); }
   DBIResult DbiGetNextRecord(hDBICur, int32_t, void*, void*) override { return fail(); }
   DBIResult DbiModifyRecord(hDBICur, void*, int32_t) override { return fail(); }
@@ -58,7 +60,9 @@ struct Box {
 class RecordingBoxes : public platform::MessageBoxes {
  public:
   std::vector<Box> shown;
-  void showError(const QString& caption, const QString& text) override { shown.push_back({caption, text}); }
+  void showError(const QString& caption, const QString& text) override {
+    shown.push_back({caption, text});
+  }
 };
 
 const QString kNotFound = QStringLiteral(
@@ -132,7 +136,8 @@ TEST(Startup, AnUnexpectedExceptionIsReportedAsAnApplicationErrorWithExitCodeOne
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].caption, "Application Error");
   EXPECT_TRUE(boxes.shown[0].text.startsWith("Exception ")) << boxes.shown[0].text.toStdString();
-  EXPECT_TRUE(boxes.shown[0].text.contains(" in module ravelstone at ")) << boxes.shown[0].text.toStdString();
+  EXPECT_TRUE(boxes.shown[0].text.contains(" in module ravelstone at "))
+      << boxes.shown[0].text.toStdString();
   EXPECT_EQ(engine.inits, 1) << "the second check never runs";
 }
 

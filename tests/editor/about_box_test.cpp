@@ -1,8 +1,8 @@
 // The about box as a user meets it, with fake platform services.
 #include "AboutBox.h"
 #include "AboutText.h"
-#include "Exceptions.h"
 #include "ExceptionDisplay.h"
+#include "Exceptions.h"
 #include "FileSystem.h"
 #include "FormServices.h"
 #include "MessageBoxes.h"
@@ -10,6 +10,7 @@
 #include "SystemInfo.h"
 #include "VersionInfo.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -17,7 +18,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <set>
@@ -127,7 +127,8 @@ TEST_F(AboutBoxTest, ShowsTheProgramAndThePlatform) {
     EXPECT_EQ(text(box, "lblText"), "");
     EXPECT_EQ(text(box, "lblUrl"), kAboutUrl);
     EXPECT_EQ(text(box, "lblMemoryCaption"), "Physical memory available :");
-    EXPECT_EQ(text(box, "lblMemory"), MemoryText(65536ull * 1024, QLocale::system().groupSeparator()));
+    EXPECT_EQ(text(box, "lblMemory"),
+              MemoryText(65536ull * 1024, QLocale::system().groupSeparator()));
     EXPECT_EQ(text(box, "lblOs"), "Linux 6.1");
     for (const char* link : {"lblEmail", "lblUrl"}) {
       auto* label = box.findChild<QLabel*>(link);
@@ -147,13 +148,15 @@ TEST_F(AboutBoxTest, IsBuiltAnewAtEveryShowing) {
     firstMemory = text(box, "lblMemory");
     firstBox = &box;
   }));
-  EXPECT_TRUE(QApplication::topLevelWidgets().indexOf(firstBox) < 0) << "the box outlived its showing";
+  EXPECT_TRUE(QApplication::topLevelWidgets().indexOf(firstBox) < 0)
+      << "the box outlived its showing";
 
   system.memory = 2048ull * 1024 * 1024;
   versions.record = std::nullopt;
   ASSERT_TRUE(showAndUse([&](QDialog& box) {
     EXPECT_NE(text(box, "lblMemory"), firstMemory);
-    EXPECT_EQ(text(box, "lblMemory"), MemoryText(system.memory, QLocale::system().groupSeparator()));
+    EXPECT_EQ(text(box, "lblMemory"),
+              MemoryText(system.memory, QLocale::system().groupSeparator()));
     EXPECT_EQ(text(box, "lblVersion"), "Version ");
     EXPECT_EQ(text(box, "lblCopyright"), "");
   }));

@@ -41,7 +41,8 @@ std::vector<unsigned char> withFrameSize(std::vector<unsigned char> bytes, unsig
 TEST(DecodeJpeg, GivesNothingForBytesThatAreNoCompleteImage) {
   const std::vector<unsigned char> real = realPicture();
   std::vector<unsigned char> garbage(real.size());
-  for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<unsigned char>(i * 37 + 11);
+  for (std::size_t i = 0; i < garbage.size(); ++i)
+    garbage[i] = static_cast<unsigned char>(i * 37 + 11);
   std::vector<unsigned char> headerThenGarbage = garbage;
   std::copy_n(real.begin(), 2, headerThenGarbage.begin());
   std::vector<unsigned char> scrambledData = real;

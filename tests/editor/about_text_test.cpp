@@ -20,16 +20,13 @@ TEST_P(VersionWithoutBuildTest, DropsOnlyTheFourthOfFourPieces) {
   EXPECT_EQ(VersionWithoutBuild(GetParam().text), GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, VersionWithoutBuildTest,
-                         ::testing::Values(VersionCase{"1.0.1.0", "1.0.1"},
-                                           VersionCase{"2.5.1", "2.5.1"},
-                                           VersionCase{"1.2.3.4.5", "1.2.3.4.5"},
-                                           VersionCase{"1..2.3", "1.2.3"},
-                                           VersionCase{".1.2.3.", "1.2.3"},
-                                           VersionCase{"1.2.3.-7", "1.2.3"},
-                                           VersionCase{"1.2.3.+2147483647", "1.2.3"},
-                                           VersionCase{"1.2.3.-2147483648", "1.2.3"},
-                                           VersionCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, VersionWithoutBuildTest,
+    ::testing::Values(VersionCase{"1.0.1.0", "1.0.1"}, VersionCase{"2.5.1", "2.5.1"},
+                      VersionCase{"1.2.3.4.5", "1.2.3.4.5"}, VersionCase{"1..2.3", "1.2.3"},
+                      VersionCase{".1.2.3.", "1.2.3"}, VersionCase{"1.2.3.-7", "1.2.3"},
+                      VersionCase{"1.2.3.+2147483647", "1.2.3"},
+                      VersionCase{"1.2.3.-2147483648", "1.2.3"}, VersionCase{"", ""}));
 
 TEST(VersionWithoutBuild, RefusesAFourthPieceThatIsNoWholeNumber) {
   for (const char* text : {"1.0.1.x", "1.0.1.2147483648", "1.0.1.+-1", "1.0.1.-", "1.0.1. 1"}) {

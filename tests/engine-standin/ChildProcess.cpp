@@ -1,7 +1,7 @@
 #include "ChildProcess.h"
 
-#include <signal.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -29,13 +29,13 @@ TEST_F(CursorTest, NodePathForms) {
     DBIResult status;
   } cases[] = {
       {"\\SYSTEM\\INIT\\", DBIERR_NONE},
-      {"\\SYSTEM\\INIT", DBIERR_NONE},                 // trailing "\" optional
-      {"\\system\\Init\\", DBIERR_NONE},               // letter case ignored
+      {"\\SYSTEM\\INIT", DBIERR_NONE},    // trailing "\" optional
+      {"\\system\\Init\\", DBIERR_NONE},  // letter case ignored
       {"\\DRIVERS\\PARADOX\\TABLE CREATE\\", DBIERR_NONE},
-      {"\\", DBIERR_NONE},                             // the root
+      {"\\", DBIERR_NONE},  // the root
       {"", DBIERR_NODE_NOT_FOUND},
-      {"SYSTEM\\INIT\\", DBIERR_NODE_NOT_FOUND},       // no leading "\"
-      {"\\SYSTEM\\\\INIT\\", DBIERR_NODE_NOT_FOUND},   // empty level
+      {"SYSTEM\\INIT\\", DBIERR_NODE_NOT_FOUND},      // no leading "\"
+      {"\\SYSTEM\\\\INIT\\", DBIERR_NODE_NOT_FOUND},  // empty level
       {"\\\\", DBIERR_NODE_NOT_FOUND},
       {"\\SYSTEM\\NOPE\\", DBIERR_NODE_NOT_FOUND},
       {"\\SYSTEM\\INIT\\LANGDRIVER\\", DBIERR_NODE_NOT_FOUND},  // a value, not a node
@@ -62,9 +62,9 @@ TEST_F(CursorTest, PathMustEndWithinItsBuffer) {
   std::array<char, DBI_MAX_PATH_SIZE> unterminated;
   unterminated.fill('A');
   unterminated[0] = '\\';
-  EXPECT_EQ(DBIERR_INVALID_PARAM, engine.openCfgInfoList(nullptr, DBI_OPEN_READONLY,
-                                                         DBI_CFG_PERSISTENT, unterminated.data(),
-                                                         &cursor));
+  EXPECT_EQ(DBIERR_INVALID_PARAM,
+            engine.openCfgInfoList(nullptr, DBI_OPEN_READONLY, DBI_CFG_PERSISTENT,
+                                   unterminated.data(), &cursor));
   EXPECT_EQ(nullptr, cursor);
 }
 
@@ -73,14 +73,14 @@ TEST_F(CursorTest, BadArgumentsAreRefused) {
   const char *path = "\\SYSTEM\\INIT\\";
   EXPECT_EQ(DBIERR_INVALID_PARAM, engine.openCfgInfoList(nullptr, DBI_OPEN_READONLY,
                                                          DBI_CFG_PERSISTENT, nullptr, &cursor));
-  EXPECT_EQ(DBIERR_INVALID_PARAM, engine.openCfgInfoList(nullptr, DBI_OPEN_READONLY,
-                                                         DBI_CFG_PERSISTENT, path, nullptr));
-  EXPECT_EQ(DBIERR_INVALID_PARAM, engine.openCfgInfoList(nullptr, 2, DBI_CFG_PERSISTENT, path,
-                                                         &cursor));
-  EXPECT_EQ(DBIERR_INVALID_PARAM, engine.openCfgInfoList(nullptr, -1, DBI_CFG_PERSISTENT, path,
-                                                         &cursor));
-  EXPECT_EQ(DBIERR_INVALID_PARAM, engine.openCfgInfoList(nullptr, DBI_OPEN_READONLY, 1, path,
-                                                         &cursor));
+  EXPECT_EQ(DBIERR_INVALID_PARAM,
+            engine.openCfgInfoList(nullptr, DBI_OPEN_READONLY, DBI_CFG_PERSISTENT, path, nullptr));
+  EXPECT_EQ(DBIERR_INVALID_PARAM,
+            engine.openCfgInfoList(nullptr, 2, DBI_CFG_PERSISTENT, path, &cursor));
+  EXPECT_EQ(DBIERR_INVALID_PARAM,
+            engine.openCfgInfoList(nullptr, -1, DBI_CFG_PERSISTENT, path, &cursor));
+  EXPECT_EQ(DBIERR_INVALID_PARAM,
+            engine.openCfgInfoList(nullptr, DBI_OPEN_READONLY, 1, path, &cursor));
   EXPECT_EQ(nullptr, cursor);
 
   ASSERT_EQ(DBIERR_NONE, open(path, cursor));

@@ -34,11 +34,9 @@ TEST_F(DamagedStoreTest, UnusableStoreIsReportedAndLeftUntouched) {
     std::function<void()> make;
     DBIResult atStart;
   } cases[] = {
-      {"garbage bytes",
-       [this] { writeBytes(storeFile, std::string(5000, '\x5A') + "junk"); },
+      {"garbage bytes", [this] { writeBytes(storeFile, std::string(5000, '\x5A') + "junk"); },
        DBIERR_STORE_DAMAGED},
-      {"empty file", [this] { writeBytes(storeFile, ""); },
-       DBIERR_STORE_DAMAGED},
+      {"empty file", [this] { writeBytes(storeFile, ""); }, DBIERR_STORE_DAMAGED},
       {"foreign database",
        [this] {
          runSql(storeFile, "CREATE TABLE entries(a, b); INSERT INTO entries VALUES (1, 2);");
@@ -56,8 +54,7 @@ TEST_F(DamagedStoreTest, UnusableStoreIsReportedAndLeftUntouched) {
          runSql(storeFile, "PRAGMA user_version = 2;");
        },
        DBIERR_STORE_DAMAGED},
-      {"a folder", [this] { fs::create_directory(storeFile); },
-       DBIERR_STORE_UNREADABLE},
+      {"a folder", [this] { fs::create_directory(storeFile); }, DBIERR_STORE_UNREADABLE},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -77,13 +74,15 @@ TEST_F(DamagedStoreTest, UnusableStoreIsReportedAndLeftUntouched) {
 TEST_F(DamagedStoreTest, EntryTooLongForTheRecordIsRefusedNotCut) {
   createStore();
   const std::string tooLong(DBI_CFG_VALUE_SIZE, 'V');
-  runSql(storeFile, ("UPDATE entries SET value = '" + tooLong + "' WHERE name = 'AMSTRING';").c_str());
-  runSql(storeFile, "UPDATE entries SET name = 'AN_ENTRY_NAME_OF_THIRTY_TWO_CHAR' WHERE name = 'MODE';");
+  runSql(storeFile,
+         ("UPDATE entries SET value = '" + tooLong + "' WHERE name = 'AMSTRING';").c_str());
+  runSql(storeFile,
+         "UPDATE entries SET name = 'AN_ENTRY_NAME_OF_THIRTY_TWO_CHAR' WHERE name = 'MODE';");
   ASSERT_EQ(DBIERR_NONE, engine.init(DBI_INTERFACE_VERSION, nullptr));
   for (const char *node : {"\\SYSTEM\\FORMATS\\TIME\\", "\\SYSTEM\\FORMATS\\DATE\\"}) {
     hDBICur cursor = nullptr;
-    EXPECT_EQ(DBIERR_STORE_DAMAGED, engine.openCfgInfoList(nullptr, DBI_OPEN_READONLY,
-                                                           DBI_CFG_PERSISTENT, node, &cursor))
+    EXPECT_EQ(DBIERR_STORE_DAMAGED,
+              engine.openCfgInfoList(nullptr, DBI_OPEN_READONLY, DBI_CFG_PERSISTENT, node, &cursor))
         << node;
     EXPECT_EQ(nullptr, cursor);
   }

@@ -165,8 +165,8 @@ TEST_F(DefaultStoreTest, OnlyInterfaceVersion500Starts) {
 TEST_F(DefaultStoreTest, StartsAreCountedAndTheLastStopClosesCursors) {
   EXPECT_EQ(DBIERR_NOT_INITIALIZED, engine.exit());
   hDBICur cursor = nullptr;
-  EXPECT_EQ(DBIERR_NOT_INITIALIZED, engine.openCfgInfoList(nullptr, DBI_OPEN_READONLY,
-                                                           DBI_CFG_PERSISTENT, "\\", &cursor));
+  EXPECT_EQ(DBIERR_NOT_INITIALIZED,
+            engine.openCfgInfoList(nullptr, DBI_OPEN_READONLY, DBI_CFG_PERSISTENT, "\\", &cursor));
   ASSERT_EQ(DBIERR_NONE, engine.init(DBI_INTERFACE_VERSION, nullptr));
   ASSERT_EQ(DBIERR_NONE, engine.init(DBI_INTERFACE_VERSION, nullptr));
   ASSERT_EQ(DBIERR_NONE, engine.openCfgInfoList(nullptr, DBI_OPEN_READONLY, DBI_CFG_PERSISTENT,

@@ -49,7 +49,8 @@ TEST_F(ProcessesTest, ValueWrittenInOneProcessIsReadInAnother) {
 
   ASSERT_EQ(DBIERR_NONE, set(kTime, "PMSTRING", "nachmittags"));
   ChildProcess reader([&] {
-    return get(kTime, "PMSTRING") == "nachmittags" && get(kTime, "AMSTRING") == "vormittags" ? 0 : 1;
+    return get(kTime, "PMSTRING") == "nachmittags" && get(kTime, "AMSTRING") == "vormittags" ? 0
+                                                                                             : 1;
   });
   EXPECT_EQ(0, reader.wait());
 }
@@ -106,7 +107,8 @@ TEST_F(ProcessesTest, TwoWritersAtOnceLoseNothing) {
         if (engine.init(DBI_INTERFACE_VERSION, nullptr) != DBIERR_NONE) return 2;
         hDBICur cursor = nullptr;
         CFGDesc record;
-        const bool kept = openAt(kTime, name, cursor, record) == DBIERR_NONE && value == record.szValue;
+        const bool kept =
+            openAt(kTime, name, cursor, record) == DBIERR_NONE && value == record.szValue;
         engine.closeCursor(&cursor);
         engine.exit();
         if (!kept) return 3;
@@ -146,7 +148,8 @@ TEST_F(FirstStartTest, ProcessesStartingTogetherShareOneStoreAndKeepTheirChanges
     EXPECT_EQ("mine", get(kTime, "AMSTRING"));
     EXPECT_EQ("mine", get(kTime, "PMSTRING"));
     std::size_t files = 0;
-    for ([[maybe_unused]] const auto &item : std::filesystem::directory_iterator(storeFolder)) ++files;
+    for ([[maybe_unused]] const auto &item : std::filesystem::directory_iterator(storeFolder))
+      ++files;
     EXPECT_EQ(1u, files);
   }
 }

@@ -14,11 +14,10 @@ ScratchFolder::ScratchFolder() {
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
   // Open to others, so that a child running without privileges can reach the store.
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all |
-                                          std::filesystem::perms::group_read |
-                                          std::filesystem::perms::group_exec |
-                                          std::filesystem::perms::others_read |
-                                          std::filesystem::perms::others_exec);
+  std::filesystem::permissions(
+      path_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                 std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                 std::filesystem::perms::others_exec);
 }
 
 ScratchFolder::~ScratchFolder() {
@@ -69,8 +68,10 @@ void StandinTest::writeRegistry(const std::string &store, bool expandable) {
   } else {
     data = "\"" + store + "\"";
   }
-  writeBytes(registryFile, "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Database Engine]\n"
-                           "\"DLLPATH\"=\"/nowhere\"\n\"CONFIGFILE01\"=" + data + "\n");
+  writeBytes(registryFile,
+             "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Database Engine]\n"
+             "\"DLLPATH\"=\"/nowhere\"\n\"CONFIGFILE01\"=" +
+                 data + "\n");
   ::chmod(registryFile.c_str(), 0644);  // readable by a child without privileges
 }
 
@@ -81,8 +82,8 @@ std::vector<Entry> StandinTest::list(const char *node) {
     return entries;
   }
   hDBICur cursor = nullptr;
-  EXPECT_EQ(DBIERR_NONE, engine.openCfgInfoList(nullptr, DBI_OPEN_READONLY, DBI_CFG_PERSISTENT,
-                                                node, &cursor));
+  EXPECT_EQ(DBIERR_NONE,
+            engine.openCfgInfoList(nullptr, DBI_OPEN_READONLY, DBI_CFG_PERSISTENT, node, &cursor));
   CFGDesc record;
   while (cursor && engine.getNextRecord(cursor, DBI_NO_LOCK, &record, nullptr) == DBIERR_NONE)
     entries.push_back({record.szNodeName, record.szValue, record.bHasSubnodes == 1});
@@ -102,8 +103,8 @@ std::string StandinTest::get(const char *node, const std::string &name) {
 
 DBIResult StandinTest::openAt(const char *node, const std::string &name, hDBICur &cursor,
                               CFGDesc &record) {
-  if (DBIResult status = engine.openCfgInfoList(nullptr, DBI_OPEN_READWRITE, DBI_CFG_PERSISTENT,
-                                                node, &cursor))
+  if (DBIResult status =
+          engine.openCfgInfoList(nullptr, DBI_OPEN_READWRITE, DBI_CFG_PERSISTENT, node, &cursor))
     return status;
   DBIResult status;
   while ((status = engine.getNextRecord(cursor, DBI_NO_LOCK, &record, nullptr)) == DBIERR_NONE)

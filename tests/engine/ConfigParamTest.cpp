@@ -144,7 +144,8 @@ TEST(ConfigParam, EntryNamesMatchExactly) {
 
     const Raised written = RaisedBy(Writing(engine, c.address));
     EXPECT_FALSE(written.engineError);
-    EXPECT_EQ(written.message, std::string(c.address) + " entry was not found in configuration file");
+    EXPECT_EQ(written.message,
+              std::string(c.address) + " entry was not found in configuration file");
     EXPECT_TRUE(engine.modified.empty());
     EXPECT_THAT(std::vector<std::string>(engine.names.end() - 2, engine.names.end()),
                 ElementsAre("DbiCloseCursor", "DbiExit"));
@@ -192,8 +193,8 @@ TEST(ConfigParam, OverlongNodePathOrValueIsRefusedBeforeTheEngineStarts) {
     const Raised read = RaisedBy(Reading(engine, address256));
     const Raised written = RaisedBy(Writing(engine, address256));
     EXPECT_FALSE(read.engineError);
-    EXPECT_EQ(read.message, "The configuration node path of '" + address256 +
-                                "' is longer than 255 characters");
+    EXPECT_EQ(read.message,
+              "The configuration node path of '" + address256 + "' is longer than 255 characters");
     EXPECT_EQ(written.message, read.message);
     const Raised value = RaisedBy(Writing(engine, "\\N\\;E", std::string(128, 'v')));
     EXPECT_FALSE(value.engineError);
@@ -227,29 +228,70 @@ TEST(ConfigParam, FailuresAndCleanUp) {
   const Case cases[] = {
       {"start fails: engine not stopped", Get, [](auto& e) { e.initStatus = 0x2108; }, 0x2108, {I}},
       {"start fails, writing", Set, [](auto& e) { e.initStatus = 0x2A06; }, 0x2A06, {I}},
-      {"open fails: no cursor to close", Get, [](auto& e) { e.openStatus = 0x3E06; }, 0x3E06,
+      {"open fails: no cursor to close",
+       Get,
+       [](auto& e) { e.openStatus = 0x3E06; },
+       0x3E06,
        {I, O, X}},
-      {"positioning fails", Get, [](auto& e) { e.setToBeginStatus = 0x3E07; }, 0x3E07,
+      {"positioning fails",
+       Get,
+       [](auto& e) { e.setToBeginStatus = 0x3E07; },
+       0x3E07,
        {I, O, B, C, X}},
-      {"fetch fails reading", Get, [](auto& e) { e.failFetchAt = 1; }, 0x3E02,
+      {"fetch fails reading",
+       Get,
+       [](auto& e) { e.failFetchAt = 1; },
+       0x3E02,
        {I, O, B, F, F, C, X}},
       {"fetch fails writing", Set, [](auto& e) { e.failFetchAt = 0; }, 0x3E02, {I, O, F, C, X}},
-      {"replace fails", Set, [](auto& e) { e.modifyStatus = 0x3E04; }, 0x3E04,
+      {"replace fails",
+       Set,
+       [](auto& e) { e.modifyStatus = 0x3E04; },
+       0x3E04,
        {I, O, F, F, M, C, X}},
       {"not found", Set, [](auto& e) { e.entries.resize(1); }, 0, {I, O, F, F, C, X}},
-      {"close fails: engine left started", Get, [](auto& e) { e.closeStatus = 0x3E07; }, 0x3E07,
+      {"close fails: engine left started",
+       Get,
+       [](auto& e) { e.closeStatus = 0x3E07; },
+       0x3E07,
        {I, O, B, F, F, F, C}},
-      {"close failure replaces a fetch failure", Get,
-       [](auto& e) { e.failFetchAt = 0; e.closeStatus = 0x3E07; }, 0x3E07, {I, O, B, F, C}},
-      {"close failure replaces not found", Set,
-       [](auto& e) { e.entries.resize(1); e.closeStatus = 0x3E07; }, 0x3E07, {I, O, F, F, C}},
-      {"stop fails reading", Get, [](auto& e) { e.exitStatus = 0x3E08; }, 0x3E08,
+      {"close failure replaces a fetch failure",
+       Get,
+       [](auto& e) {
+         e.failFetchAt = 0;
+         e.closeStatus = 0x3E07;
+       },
+       0x3E07,
+       {I, O, B, F, C}},
+      {"close failure replaces not found",
+       Set,
+       [](auto& e) {
+         e.entries.resize(1);
+         e.closeStatus = 0x3E07;
+       },
+       0x3E07,
+       {I, O, F, F, C}},
+      {"stop fails reading",
+       Get,
+       [](auto& e) { e.exitStatus = 0x3E08; },
+       0x3E08,
        {I, O, B, F, F, F, C, X}},
-      {"stop failure replaces a replace failure", Set,
-       [](auto& e) { e.modifyStatus = 0x3E04; e.exitStatus = 0x3E08; }, 0x3E08,
+      {"stop failure replaces a replace failure",
+       Set,
+       [](auto& e) {
+         e.modifyStatus = 0x3E04;
+         e.exitStatus = 0x3E08;
+       },
+       0x3E08,
        {I, O, F, F, M, C, X}},
-      {"stop failure replaces an open failure", Set,
-       [](auto& e) { e.openStatus = 0x3E06; e.exitStatus = 0x3E08; }, 0x3E08, {I, O, X}},
+      {"stop failure replaces an open failure",
+       Set,
+       [](auto& e) {
+         e.openStatus = 0x3E06;
+         e.exitStatus = 0x3E08;
+       },
+       0x3E08,
+       {I, O, X}},
   };
   const std::string address = "\\SYSTEM\\INIT\\;LANGDRIVER";
   for (const Case& c : cases) {
@@ -257,7 +299,8 @@ TEST(ConfigParam, FailuresAndCleanUp) {
     ScriptedEngine engine;
     engine.entries = {Entry("A", "1"), Entry("LANGDRIVER", "x")};
     c.script(engine);
-    const Raised raised = RaisedBy(c.op == Get ? Reading(engine, address) : Writing(engine, address));
+    const Raised raised =
+        RaisedBy(c.op == Get ? Reading(engine, address) : Writing(engine, address));
     ASSERT_TRUE(raised.any);
     if (c.status == 0) {
       EXPECT_FALSE(raised.engineError);

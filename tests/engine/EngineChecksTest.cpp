@@ -30,10 +30,12 @@ TEST(EngineChecks, StartAndStopTheEngineAndReportAFailureOnce) {
   };
   const Case cases[] = {
       {0, 0, nullptr, {"DbiInit(env=null)", "DbiExit"}},
-      {0x2108, 0,
+      {0x2108,
+       0,
        "An error occurred while attempting to initialize the Borland Database Engine (error $2108)",
        {"DbiInit(env=null)"}},
-      {0, 0x3E08,
+      {0,
+       0x3E08,
        "An error occurred while attempting to initialize the Borland Database Engine (error $3E08)",
        {"DbiInit(env=null)", "DbiExit"}},
   };

@@ -83,8 +83,12 @@ TEST_F(EngineLinkTest, StopsAtTheFirstPlaceThatHasTheLibrary) {
 TEST_F(EngineLinkTest, AnUnreadableInstallationRecordNamesNoFolders) {
   const std::function<void(FakeRegistry&)> records[] = {
       [](FakeRegistry& r) { r.hasKey = false; },
-      [](FakeRegistry& r) { r.values["DLLPATH"] = FakeValue{platform::RegType::DWord, "\1\0\0\0", {}}; },
-      [](FakeRegistry& r) { r.values["DLLPATH"] = FakeValue{platform::RegType::String, "C:\\\0", 9}; },
+      [](FakeRegistry& r) {
+        r.values["DLLPATH"] = FakeValue{platform::RegType::DWord, "\1\0\0\0", {}};
+      },
+      [](FakeRegistry& r) {
+        r.values["DLLPATH"] = FakeValue{platform::RegType::String, "C:\\\0", 9};
+      },
       [](FakeRegistry& r) { r.malformed = true; },
   };
   for (const auto& setUp : records) {
@@ -106,7 +110,8 @@ TEST_F(EngineLinkTest, AFailedStartReleasesTheLibraryItLoaded) {
   };
   std::set<std::string> withoutEntryPoint = enginetest::kAllFunctions;
   withoutEntryPoint.erase("DbiInitFn");
-  const Case cases[] = {{withoutEntryPoint, 0, 0x2A06}, {enginetest::kAllFunctions, 0x3E09, 0x3E09}};
+  const Case cases[] = {{withoutEntryPoint, 0, 0x2A06},
+                        {enginetest::kAllFunctions, 0x3E09, 0x3E09}};
   for (const Case& c : cases) {
     script = {};
     script.initStatus = c.initStatus;
@@ -171,11 +176,10 @@ TEST_F(EngineLinkTest, CursorFunctionsNeedALoadedLibraryThatHasThem) {
   hDBICur cursor = nullptr;
   CFGDesc record{};
   auto callAll = [&] {
-    return std::vector<DBIResult>{link.DbiOpenCfgInfoList(nullptr, 1, 0, "\\SYSTEM\\", &cursor),
-                                  link.DbiSetToBegin(cursor),
-                                  link.DbiGetNextRecord(cursor, 0, &record, nullptr),
-                                  link.DbiModifyRecord(cursor, &record, 0),
-                                  link.DbiCloseCursor(&cursor)};
+    return std::vector<DBIResult>{
+        link.DbiOpenCfgInfoList(nullptr, 1, 0, "\\SYSTEM\\", &cursor), link.DbiSetToBegin(cursor),
+        link.DbiGetNextRecord(cursor, 0, &record, nullptr),
+        link.DbiModifyRecord(cursor, &record, 0), link.DbiCloseCursor(&cursor)};
   };
   const std::vector<DBIResult> notLoaded(5, 0x274F);
   EXPECT_EQ(callAll(), notLoaded);
@@ -190,7 +194,8 @@ TEST_F(EngineLinkTest, CursorFunctionsNeedALoadedLibraryThatHasThem) {
   script.cursorStatus = 0x3E06;
   ASSERT_EQ(link.DbiInit(nullptr), 0);
   EXPECT_EQ(callAll(), std::vector<DBIResult>(5, 0x3E06));
-  EXPECT_THAT(script.cursorCalls, ElementsAre("open 1 \\SYSTEM\\", "begin", "next", "modify", "close"));
+  EXPECT_THAT(script.cursorCalls,
+              ElementsAre("open 1 \\SYSTEM\\", "begin", "next", "modify", "close"));
 }
 
 TEST_F(EngineLinkTest, ALibraryWithoutDbiExitCannotBeStopped) {

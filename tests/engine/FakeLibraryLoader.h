@@ -55,8 +55,8 @@ inline DBIResult Close(hDBICur*) {
 }  // namespace fakeengine
 
 inline const std::set<std::string> kAllFunctions = {
-    "DbiInitFn", "DbiExit", "DbiOpenCfgInfoList", "DbiSetToBegin", "DbiGetNextRecord",
-    "DbiModifyRecord", "DbiCloseCursor"};
+    "DbiInitFn",        "DbiExit",         "DbiOpenCfgInfoList", "DbiSetToBegin",
+    "DbiGetNextRecord", "DbiModifyRecord", "DbiCloseCursor"};
 
 class FakeLibrary : public platform::Library {
  public:
@@ -98,7 +98,8 @@ class FakeLibraryLoader : public platform::LibraryLoader {
   platform::LoadResult loadFromCurrentDirectory(const std::string& fileName) override {
     return attempt("current", fileName);
   }
-  platform::LoadResult loadFromFolder(const std::string& folder, const std::string& fileName) override {
+  platform::LoadResult loadFromFolder(const std::string& folder,
+                                      const std::string& fileName) override {
     return attempt("folder " + folder, fileName);
   }
   platform::LoadResult loadFromStandardSearch(const std::string& fileName) override {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "Registry.h"
 #include <QString>
+#include "Registry.h"
 
 namespace enginetest {
 
@@ -18,7 +18,9 @@ struct FakeValue {
   std::optional<std::size_t> reportedSize;  // a size the first query gives instead
 };
 
-inline FakeValue String(const std::string& text) { return {platform::RegType::String, text + '\0', {}}; }
+inline FakeValue String(const std::string& text) {
+  return {platform::RegType::String, text + '\0', {}};
+}
 
 class FakeRegistry : public platform::Registry {
  public:

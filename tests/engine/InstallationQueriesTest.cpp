@@ -55,7 +55,8 @@ TEST(InstallationQueries, ReadTheInstallationRecord) {
        "Idapi32.dll", ""},
       {"expand string kept as stored",
        [](FakeRegistry& r) {
-         r.values["DLLPATH"] = FakeValue{RegType::ExpandString, "%CommonProgramFiles%\\BDE\\\0", {}};
+         r.values["DLLPATH"] =
+             FakeValue{RegType::ExpandString, "%CommonProgramFiles%\\BDE\\\0", {}};
          r.values["CONFIGFILE01"] = FakeValue{RegType::ExpandString, "%WINDIR%\\IDAPI.CFG\0", {}};
        },
        "%CommonProgramFiles%\\BDE\\Idapi32.dll", "%WINDIR%\\IDAPI.CFG"},

@@ -17,7 +17,8 @@ namespace enginetest {
 inline CFGDesc Entry(const std::string& name, const std::string& value) {
   CFGDesc record;
   auto* bytes = reinterpret_cast<unsigned char*>(&record);
-  for (std::size_t i = 0; i < sizeof record; ++i) bytes[i] = static_cast<unsigned char>(0xA0 + i % 37);
+  for (std::size_t i = 0; i < sizeof record; ++i)
+    bytes[i] = static_cast<unsigned char>(0xA0 + i % 37);
   std::memcpy(record.szNodeName, name.c_str(), std::min(name.size() + 1, sizeof record.szNodeName));
   std::memcpy(record.szValue, value.c_str(), std::min(value.size() + 1, sizeof record.szValue));
   return record;
@@ -26,15 +27,15 @@ inline CFGDesc Entry(const std::string& name, const std::string& value) {
 class ScriptedEngine : public bde::Engine {
  public:
   std::vector<CFGDesc> entries;  // the node, in fetch order
-  DBIResult initStatus = 0, openStatus = 0, setToBeginStatus = 0, modifyStatus = 0,
-            closeStatus = 0, exitStatus = 0;
+  DBIResult initStatus = 0, openStatus = 0, setToBeginStatus = 0, modifyStatus = 0, closeStatus = 0,
+            exitStatus = 0;
   std::optional<std::size_t> failFetchAt;  // this fetch (0-based) fails
   DBIResult fetchFailure = 0x3E02;
 
   std::vector<std::string> calls;  // name and arguments of every call
   std::vector<std::string> names;  // name only
   std::string openedPath;
-  std::vector<CFGDesc> modified;   // records handed back, as they arrived
+  std::vector<CFGDesc> modified;  // records handed back, as they arrived
 
   DBIResult DbiInit(pDBIEnv env) override {
     record("DbiInit", env ? "env" : "env=null");
@@ -84,7 +85,9 @@ class ScriptedEngine : public bde::Engine {
   static inline int cursorTag_ = 0;
   static inline hDBICur const kCursor = &cursorTag_;
 
-  static std::string cursorArg(hDBICur cursor) { return cursor == kCursor ? "cursor" : "WRONG-CURSOR"; }
+  static std::string cursorArg(hDBICur cursor) {
+    return cursor == kCursor ? "cursor" : "WRONG-CURSOR";
+  }
   void record(const char* name, const std::string& args) {
     names.push_back(name);
     calls.push_back(args.empty() ? name : std::string(name) + "(" + args + ")");

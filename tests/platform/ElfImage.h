@@ -22,7 +22,9 @@ class ElfImageBuilder {
     const std::size_t headerSize = is64_ ? 64 : 52;
     const std::size_t entrySize = is64_ ? 64 : 40;
     std::string image(headerSize, '\0');
-    image.replace(0, 4, "\x7F" "ELF");
+    image.replace(0, 4,
+                  "\x7F"
+                  "ELF");
     image[4] = static_cast<char>(is64_ ? 2 : 1);
     image[5] = static_cast<char>(bigEndian_ ? 2 : 1);
     image[6] = 1;

@@ -20,7 +20,8 @@ TEST(FindFileIgnoringCase, FindsTheStoredNameAndPrefersAnExactMatch) {
 
   EXPECT_EQ(findFileIgnoringCase(folder, "idapi32.dll"), folder + "/idapi32.dll");
   EXPECT_EQ(findFileIgnoringCase(folder, "IDAPI32.DLL"), folder + "/IDAPI32.DLL");
-  EXPECT_EQ(findFileIgnoringCase(folder, "Idapi32.dll"), folder + "/IDAPI32.DLL");  // first in byte order
+  EXPECT_EQ(findFileIgnoringCase(folder, "Idapi32.dll"),
+            folder + "/IDAPI32.DLL");  // first in byte order
   EXPECT_EQ(findFileIgnoringCase(folder + "/", "ONLY.CFG"), folder + "/Only.Cfg");
   EXPECT_FALSE(findFileIgnoringCase(folder, "folder.dll"));  // a folder is not a file
   EXPECT_FALSE(findFileIgnoringCase(folder, "Only.Cfg2"));

@@ -20,7 +20,8 @@ const std::string kFixtureDir = PLATFORM_FIXTURE_DIR;
 // Makes `folder` the current directory for as long as it lives.
 class CurrentDirectory {
  public:
-  explicit CurrentDirectory(const std::filesystem::path& folder) : previous_(std::filesystem::current_path()) {
+  explicit CurrentDirectory(const std::filesystem::path& folder)
+      : previous_(std::filesystem::current_path()) {
     std::filesystem::current_path(folder);
   }
   ~CurrentDirectory() {
@@ -73,7 +74,8 @@ TEST(LibraryLoader, FailuresAreSortedByCause) {
   };
   const Case cases[] = {
       {dir.path().string(), "absent.dll", LoadFailure::NotFound, "absent.dll"},
-      {dir.path().string() + "/missing-folder", "Versioned.so", LoadFailure::NotFound, "Versioned.so"},
+      {dir.path().string() + "/missing-folder", "Versioned.so", LoadFailure::NotFound,
+       "Versioned.so"},
       {"", "Versioned.so", LoadFailure::NotFound, "Versioned.so"},
       {dir.path().string(), "folder.dll", LoadFailure::NotFound, "folder.dll"},
       {kFixtureDir, "NeedsDependency.so", LoadFailure::NotFound, "ravelstone-fixture-dependency"},
@@ -106,8 +108,10 @@ TEST(LibraryLoader, StandardSearch) {
 
 TEST(LoadFailureFromMessage, SortsTheLoadersWords) {
   const std::pair<const char*, LoadFailure> cases[] = {
-      {"/x/IDAPI32.DLL: cannot open shared object file: No such file or directory", LoadFailure::NotFound},
-      {"libdep.so: cannot open shared object file: No such file or directory", LoadFailure::NotFound},
+      {"/x/IDAPI32.DLL: cannot open shared object file: No such file or directory",
+       LoadFailure::NotFound},
+      {"libdep.so: cannot open shared object file: No such file or directory",
+       LoadFailure::NotFound},
       {"/x/IDAPI32.DLL: failed to map segment from shared object: Cannot allocate memory",
        LoadFailure::OutOfMemory},
       {"out of memory", LoadFailure::OutOfMemory},

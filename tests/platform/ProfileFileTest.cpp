@@ -18,8 +18,10 @@ namespace {
 std::string withLineEnds(std::string_view text, std::string_view end) {
   std::string out;
   for (char c : text) {
-    if (c == '\n') out += end;
-    else out += c;
+    if (c == '\n')
+      out += end;
+    else
+      out += c;
   }
   return out;
 }
@@ -107,20 +109,26 @@ TEST(ProfileWrite, ChangesOnlyItsOwnLine) {
       {"new file", "", "Init", "LANGDRIVER", "ascii", "[Init]\r\nLANGDRIVER=ascii\r\n"},
       {"replace in place", "; c\n[Init]\nA=1\n  b = 2 \nC=3\n", "init", "B", "x",
        "; c\n[Init]\nA=1\n  b =x\nC=3\n"},
-      {"key after the section's last key", "[Init]\r\nA=1\r\n\r\n; note\r\n[Date]\r\nMODE=0\r\n", "Init", "B", "2",
-       "[Init]\r\nA=1\r\nB=2\r\n\r\n; note\r\n[Date]\r\nMODE=0\r\n"},
-      {"key in a section without keys", "[Init]\r\n[Date]\r\n", "Init", "A", "1", "[Init]\r\nA=1\r\n[Date]\r\n"},
-      {"section at the end", "[Init]\nA=1\n", "Time", "AMSTRING", "AM", "[Init]\nA=1\n[Time]\nAMSTRING=AM\n"},
+      {"key after the section's last key", "[Init]\r\nA=1\r\n\r\n; note\r\n[Date]\r\nMODE=0\r\n",
+       "Init", "B", "2", "[Init]\r\nA=1\r\nB=2\r\n\r\n; note\r\n[Date]\r\nMODE=0\r\n"},
+      {"key in a section without keys", "[Init]\r\n[Date]\r\n", "Init", "A", "1",
+       "[Init]\r\nA=1\r\n[Date]\r\n"},
+      {"section at the end", "[Init]\nA=1\n", "Time", "AMSTRING", "AM",
+       "[Init]\nA=1\n[Time]\nAMSTRING=AM\n"},
       {"key after a last line without end", "[Init]\nA=1", "Init", "B", "2", "[Init]\nA=1\nB=2\n"},
-      {"section after a last line without end", "[Init]\nA=1", "Date", "MODE", "0", "[Init]\nA=1\n[Date]\nMODE=0\n"},
+      {"section after a last line without end", "[Init]\nA=1", "Date", "MODE", "0",
+       "[Init]\nA=1\n[Date]\nMODE=0\n"},
       {"heading without line end", "[Init]", "Init", "A", "1", "[Init]\r\nA=1\r\n"},
-      {"key after a last line ending in a lone CR", "[Init]\nA=1\r", "Init", "B", "2", "[Init]\nA=1\r\r\nB=2\n"},
+      {"key after a last line ending in a lone CR", "[Init]\nA=1\r", "Init", "B", "2",
+       "[Init]\nA=1\r\r\nB=2\n"},
       {"section after a last line ending in a lone CR", "[Init]\nA=1\r", "Date", "MODE", "0",
        "[Init]\nA=1\r\r\n[Date]\nMODE=0\n"},
       {"first of duplicates", "[Init]\nA=1\nA=2\n[init]\nA=3\n", "INIT", "a", "9",
        "[Init]\nA=9\nA=2\n[init]\nA=3\n"},
-      {"mixed line ends kept", "[Init]\r\nA=1\nB=2\r\n", "Init", "A", "x", "[Init]\r\nA=x\nB=2\r\n"},
-      {"new line takes the first line end", "[Init]\nA=1\r\n", "Init", "B", "2", "[Init]\nA=1\r\nB=2\n"},
+      {"mixed line ends kept", "[Init]\r\nA=1\nB=2\r\n", "Init", "A", "x",
+       "[Init]\r\nA=x\nB=2\r\n"},
+      {"new line takes the first line end", "[Init]\nA=1\r\n", "Init", "B", "2",
+       "[Init]\nA=1\r\nB=2\n"},
       {"bytes above 0x7F", "[Init]\nA=\xe9\n", "Init", "B", "\xff", "[Init]\nA=\xe9\nB=\xff\n"},
       {"empty value", "[Init]\nA=1\n", "Init", "A", "", "[Init]\nA=\n"},
       {"names are trimmed", "", " Init ", " A ", " v ", "[Init]\r\nA= v \r\n"},
@@ -137,27 +145,34 @@ TEST(ProfileWrite, RefusesEntriesThatWouldReadBackAsSomethingElse) {
     const char* key;
     const char* value;
   } cases[] = {
-      {"In]it", "A", "1"}, {"In\nit", "A", "1"}, {"Init", "A=B", "1"}, {"Init", "", "1"},
-      {"Init", "  ", "1"}, {"Init", "[A", "1"},  {"Init", ";A", "1"},  {"Init", "A\rB", "1"},
-      {"Init", "A", "1\n[Other]"}, {"Init", "A", "1\r"},
+      {"In]it", "A", "1"},  {"In\nit", "A", "1"},  {"Init", "A=B", "1"},
+      {"Init", "", "1"},    {"Init", "  ", "1"},   {"Init", "[A", "1"},
+      {"Init", ";A", "1"},  {"Init", "A\rB", "1"}, {"Init", "A", "1\n[Other]"},
+      {"Init", "A", "1\r"},
   };
   for (const auto& c : cases) {
-    EXPECT_FALSE(profileWrite("[Init]\nA=0\n", c.section, c.key, c.value)) << c.section << " " << c.key;
+    EXPECT_FALSE(profileWrite("[Init]\nA=0\n", c.section, c.key, c.value))
+        << c.section << " " << c.key;
   }
 }
 
 TEST(ProfileWrite, WhatIsWrittenReadsBack) {
-  const std::string texts[] = {"", withLineEnds(kSettings, "\r\n"), "[Init]", "junk without sections\n",
-                               "[Paradox]\nPARADOXLEVEL=4\n[Init]\n"};
-  const std::pair<const char*, const char*> entries[] = {
-      {"Init", "LANGDRIVER"}, {"init", "maxbufsize"}, {"Paradox", "NEWKEY"}, {"Fresh", "KEY"}, {"Last", "NoFinalLineEnd"}};
-  const std::string values[] = {"x", "", "a=b;c", std::string(2047, 'z'), "caf\xe9", "\"inner\" quotes"};
+  const std::string texts[] = {"", withLineEnds(kSettings, "\r\n"), "[Init]",
+                               "junk without sections\n", "[Paradox]\nPARADOXLEVEL=4\n[Init]\n"};
+  const std::pair<const char*, const char*> entries[] = {{"Init", "LANGDRIVER"},
+                                                         {"init", "maxbufsize"},
+                                                         {"Paradox", "NEWKEY"},
+                                                         {"Fresh", "KEY"},
+                                                         {"Last", "NoFinalLineEnd"}};
+  const std::string values[] = {
+      "x", "", "a=b;c", std::string(2047, 'z'), "caf\xe9", "\"inner\" quotes"};
   for (const std::string& text : texts) {
     for (const auto& [section, key] : entries) {
       for (const std::string& value : values) {
         const auto written = profileWrite(text, section, key, value);
         ASSERT_TRUE(written);
-        EXPECT_EQ(profileRead(*written, section, key, "ERROR"), value) << text << "|" << section << "|" << key;
+        EXPECT_EQ(profileRead(*written, section, key, "ERROR"), value)
+            << text << "|" << section << "|" << key;
       }
     }
   }
@@ -176,7 +191,8 @@ class ProfileFileOnDisk : public testing::Test {
   }
   std::vector<std::string> folderEntries(const fs::path& folder) const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder))
+      names.push_back(entry.path().filename().string());
     return names;
   }
 };
@@ -188,15 +204,17 @@ TEST_F(ProfileFileOnDisk, CreatesTheFileAndReadsItBack) {
   ASSERT_TRUE(profile->writeString(path, "Init", "LANGDRIVER", "ascii"));
   ASSERT_TRUE(profile->writeString(path, "Init", "LOCALSHARE", "FALSE"));
   ASSERT_TRUE(profile->writeString(path, "Paradox", "PARADOXLEVEL", std::string(3000, '4')));
-  EXPECT_EQ(readWholeFile(path), "[Init]\r\nLANGDRIVER=ascii\r\nLOCALSHARE=FALSE\r\n[Paradox]\r\nPARADOXLEVEL=" +
-                                     std::string(3000, '4') + "\r\n");
+  EXPECT_EQ(readWholeFile(path),
+            "[Init]\r\nLANGDRIVER=ascii\r\nLOCALSHARE=FALSE\r\n[Paradox]\r\nPARADOXLEVEL=" +
+                std::string(3000, '4') + "\r\n");
   EXPECT_EQ(profile->readString(path, "init", "localshare", "ERROR"), "FALSE");
   EXPECT_EQ(profile->readString(path, "Paradox", "PARADOXLEVEL", "ERROR"), std::string(2047, '4'));
 
   const mode_t mask = ::umask(0);
   ::umask(mask);
   EXPECT_EQ(modeOf(path), 0666 & ~mask);
-  EXPECT_THAT(folderEntries(dir.path()), testing::ElementsAre("ravelstone.INI"));  // no temporary left
+  EXPECT_THAT(folderEntries(dir.path()),
+              testing::ElementsAre("ravelstone.INI"));  // no temporary left
 }
 
 TEST_F(ProfileFileOnDisk, ReplacingKeepsOtherLinesAndPermissionBits) {
@@ -229,7 +247,8 @@ TEST_F(ProfileFileOnDisk, ReadOnlyOrMissingFolderTakesNoWrite) {
   EXPECT_FALSE(profile->writeString((locked / "new.INI").string(), "Init", "A", "1"));
   EXPECT_FALSE(profile->writeString(existing, "Init", "A", "2"));
   EXPECT_FALSE(profile->writeString(dir.file("absent/new.INI"), "Init", "A", "1"));
-  EXPECT_FALSE(profile->writeString(dir.path().string(), "Init", "A", "1"));  // a folder, not a file
+  EXPECT_FALSE(
+      profile->writeString(dir.path().string(), "Init", "A", "1"));  // a folder, not a file
   EXPECT_EQ(readWholeFile(existing), "[Init]\nA=1\n");
   EXPECT_THAT(folderEntries(locked), testing::ElementsAre("old.INI"));
   EXPECT_FALSE(fs::exists(dir.file("absent")));

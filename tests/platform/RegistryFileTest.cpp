@@ -75,7 +75,8 @@ TEST(RegistryFile, ReadsEachValueTypeOfARegedit4File) {
       {"Quoted", RegType::String, "say \"hi\"\0"s},
       {"Count", RegType::DWord, "\x1f\0\0\0"s},
       {"Raw", RegType::Binary, "\x01\x02\xff"s},
-      {"Long", RegType::Binary, "\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14\x15\x16"s},
+      {"Long", RegType::Binary,
+       "\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14\x15\x16"s},
       {"List", RegType::MultiString, "a\0bc\0\0"s},
       {"WithNul", RegType::String, "ab\0cd\0"s},
       {"Other", static_cast<RegType>(11), "\x01\0\0\0\0\0\0\0"s},
@@ -93,7 +94,8 @@ TEST(RegistryFile, ReadsEachValueTypeOfARegedit4File) {
 TEST(RegistryFile, KeyAndValueNamesIgnoreLetterCase) {
   TempDir dir;
   const std::string file = dir.write("machine.reg", kVersion4File);
-  auto key = makeRegistryFile(file)->openKey("hkey_local_machine", "software\\BORLAND\\database engine");
+  auto key =
+      makeRegistryFile(file)->openKey("hkey_local_machine", "software\\BORLAND\\database engine");
   ASSERT_TRUE(key);
   auto info = key->valueInfo("dllPath");
   ASSERT_TRUE(info);
@@ -179,10 +181,10 @@ TEST(RegistryFile, MalformedFileIsReportedWithFileAndLine) {
   const Case cases[] = {
       {"", 1},
       {"REGEDIT5\n", 1},
-      {"REGEDIT4\n\"A\"=\"1\"\n", 2},                           // value before any key
-      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=\"open\n", 3},  // no closing quote
+      {"REGEDIT4\n\"A\"=\"1\"\n", 2},                                   // value before any key
+      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=\"open\n", 3},         // no closing quote
       {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=\"C:\\BDE\\\"\n", 3},  // unescaped backslashes
-      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=\"C:\\", 3},                // ends after a backslash
+      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=\"C:\\", 3},           // ends after a backslash
       {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K\n", 2},
       {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\n\"A\"=dword:123456789\n", 4},
       {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=dword:xyz\n", 3},
@@ -195,9 +197,11 @@ TEST(RegistryFile, MalformedFileIsReportedWithFileAndLine) {
       {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\nA=1\n", 3},
       {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=float:1\n", 3},
       {"Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=hex(1):41\n", 3},
-      {"Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=hex(1):41,4e,00,00\n", 3},
-      {"\xEF\xBB\xBFREGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=\"\xE4\xB8\xAD\"\n", 3},  // not single-byte
-      {"\xEF\xBB\xBFREGEDIT4\n\xC3\n", 2},                                           // broken UTF-8
+      {"Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=hex(1):41,4e,00,00\n",
+       3},
+      {"\xEF\xBB\xBFREGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=\"\xE4\xB8\xAD\"\n",
+       3},                                  // not single-byte
+      {"\xEF\xBB\xBFREGEDIT4\n\xC3\n", 2},  // broken UTF-8
   };
   TempDir dir;
   for (const Case& c : cases) {

@@ -12,8 +12,12 @@ TEST(OsReleaseFrom, TakesTheKernelsFirstTwoNumbers) {
     const char* release;
     int major, minor;
   } cases[] = {
-      {"6.1.0-18-amd64", 6, 1}, {"5.15.153.1-microsoft-standard-WSL2", 5, 15}, {"4.19", 4, 19},
-      {"3", 3, 0},              {"", 0, 0},                                      {"rolling", 0, 0},
+      {"6.1.0-18-amd64", 6, 1},
+      {"5.15.153.1-microsoft-standard-WSL2", 5, 15},
+      {"4.19", 4, 19},
+      {"3", 3, 0},
+      {"", 0, 0},
+      {"rolling", 0, 0},
   };
   for (const auto& c : cases) {
     const platform::OsRelease release = platform::osReleaseFrom("Linux", c.release);

@@ -25,7 +25,8 @@ struct ElfKind {
 class SyntheticElf : public testing::TestWithParam<ElfKind> {
  protected:
   ElfImageBuilder builder{GetParam().is64, GetParam().bigEndian};
-  std::string image = builder.build({{".text", "code"}, {RAVELSTONE_VERSION_SECTION, "record"}, {".bss", "", 8}});
+  std::string image =
+      builder.build({{".text", "code"}, {RAVELSTONE_VERSION_SECTION, "record"}, {".bss", "", 8}});
   // Where section `index`'s header lies (section 0 is the empty one).
   std::size_t entry(std::size_t index) const {
     return image.size() - 5 * builder.entrySize() + index * builder.entrySize();
@@ -53,7 +54,8 @@ TEST_P(SyntheticElf, DamagedHeadersGiveNothing) {
       {"table offset near the top", builder.shoffAt(), builder.wordSize(), huge - 8},
       {"name table index out of range", builder.shstrndxAt(), 2, 5},
       {"section count past the table", builder.shnumAt(), 2, 200},
-      {"section offset past the end", entry(2) + builder.sectionOffsetAt(), builder.wordSize(), image.size()},
+      {"section offset past the end", entry(2) + builder.sectionOffsetAt(), builder.wordSize(),
+       image.size()},
       {"section size past the end", entry(2) + builder.sectionSizeAt(), builder.wordSize(), huge},
       {"name offset past the name table", entry(2), 4, 100000},
       {"name table without an end", entry(4) + builder.sectionSizeAt(), builder.wordSize(), 3},
@@ -79,12 +81,15 @@ TEST_P(SyntheticElf, EveryTruncationStaysInsideTheImage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ClassesAndByteOrders, SyntheticElf,
-                         testing::Values(ElfKind{false, false}, ElfKind{false, true}, ElfKind{true, false},
-                                         ElfKind{true, true}));
+                         testing::Values(ElfKind{false, false}, ElfKind{false, true},
+                                         ElfKind{true, false}, ElfKind{true, true}));
 
 TEST(FindElfSection, RefusesWhatIsNotElf) {
   EXPECT_FALSE(findElfSection("", ".text"));
-  EXPECT_FALSE(findElfSection("\x7F" "ELF", ".text"));
+  EXPECT_FALSE(
+      findElfSection("\x7F"
+                     "ELF",
+                     ".text"));
   EXPECT_FALSE(findElfSection("MZ this is not ELF at all", ".text"));
   std::string wrongClass = ElfImageBuilder(true, false).build({{".text", "x"}});
   wrongClass[4] = 3;
@@ -100,7 +105,8 @@ TEST(FindElfSection, ReadsRealFilesOfThisMachine) {
   const std::string library = readWholeFile(kFixtureDir + "/Versioned.so");
   const auto record = findElfSection(library, RAVELSTONE_VERSION_SECTION);
   ASSERT_TRUE(record);
-  EXPECT_THAT(std::string(*record), testing::StartsWith(RAVELSTONE_VERSION_MAGIC "\nFIXED 5.2.0.3\n"));
+  EXPECT_THAT(std::string(*record),
+              testing::StartsWith(RAVELSTONE_VERSION_MAGIC "\nFIXED 5.2.0.3\n"));
 }
 
 TEST(ParseVersionRecord, ReadsEveryItem) {
@@ -160,7 +166,8 @@ TEST(ParseVersionRecord, DamagedRecordIsNoRecord) {
 }
 
 TEST(VersionQuery, ReadsTheRecordOfAFileWithoutLoadingIt) {
-  const auto info = makeVersionQuery()->read(kFixtureDir + "/VERSIONED.SO");  // stored as Versioned.so
+  const auto info =
+      makeVersionQuery()->read(kFixtureDir + "/VERSIONED.SO");  // stored as Versioned.so
   ASSERT_TRUE(info);
   EXPECT_EQ(info->fileVersionMS, 5u << 16 | 2);
   EXPECT_EQ(info->fileVersionLS, 3u);
@@ -175,14 +182,17 @@ TEST(VersionQuery, FilesWithoutARecordGiveNothing) {
   EXPECT_FALSE(query->read(dir.file("absent.dll")));
   EXPECT_FALSE(query->read(dir.path().string() + "/"));
   // A damaged record inside a well-formed file.
-  EXPECT_FALSE(query->read(dir.write("bad.dll", ElfImageBuilder(true, false).build(
-                                                    {{RAVELSTONE_VERSION_SECTION, "RAVELSTONE-VERSION 1\nFIXED x"}}))));
+  EXPECT_FALSE(query->read(dir.write(
+      "bad.dll", ElfImageBuilder(true, false)
+                     .build({{RAVELSTONE_VERSION_SECTION, "RAVELSTONE-VERSION 1\nFIXED x"}}))));
 }
 
 TEST(VersionQuery, RecordEndsAtItsFirstNul) {
   TempDir dir;
-  const std::string record = std::string(RAVELSTONE_VERSION_MAGIC "\nFIXED 1.2.3.4\n") + '\0' + "FIXED x";
-  const std::string file = dir.write("lib.so", ElfImageBuilder(false, true).build({{RAVELSTONE_VERSION_SECTION, record}}));
+  const std::string record =
+      std::string(RAVELSTONE_VERSION_MAGIC "\nFIXED 1.2.3.4\n") + '\0' + "FIXED x";
+  const std::string file = dir.write(
+      "lib.so", ElfImageBuilder(false, true).build({{RAVELSTONE_VERSION_SECTION, record}}));
   const auto info = makeVersionQuery()->read(file);
   ASSERT_TRUE(info);
   EXPECT_EQ(info->fileVersionLS, 3u << 16 | 4);
