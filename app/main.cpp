@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "AboutIcon.h"
 #include "ConfigAccess.h"
 #include "EngineLink.h"
 #include "ExceptionDisplay.h"
@@ -32,6 +33,7 @@ std::string MachineRegistryPath() {
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  editor::UseProgramIconOnEveryWindow();
 
   const std::string programPath = QCoreApplication::applicationFilePath().toStdString();
   const auto registry = platform::makeRegistryFile(MachineRegistryPath());

@@ -1,6 +1,7 @@
 #include "AboutBox.h"
 
 #include "AboutClickableLabel.h"
+#include "AboutIcon.h"
 #include "AboutPicture.h"
 #include "AboutText.h"
 #include "Embedded.h"
@@ -64,10 +65,7 @@ Label* addLine(QVBoxLayout* lines, const char* name, const QString& text) {
 about::ClickableLabel* makeIcon(QWidget* box) {
   auto* icon = new about::ClickableLabel(box);
   icon->setObjectName("imgIcon");
-  QPixmap pixmap;
-  pixmap.loadFromData(resources::kProgramIcon, static_cast<uint>(resources::kProgramIconSize),
-                      "PNG");
-  icon->setPixmap(pixmap);
+  icon->setPixmap(ProgramIconPixmap());
   icon->setFixedSize(32, 32);
   return icon;
 }

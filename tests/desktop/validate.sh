@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Checks an installed tree as a desktop sees it: the desktop entry, the AppStream metadata
+# and the menu icon, all under the one application id.
+#   tests/desktop/validate.sh <build folder>
+set -euo pipefail
+
+build=$(cd "${1:?build folder}" && pwd)
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+id=io.github.ravelstone.Ravelstone
+work=$(mktemp -d /tmp/ravelstone-desktop-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "desktop: FAILED: $*" >&2
+  exit 1
+}
+
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+share=$prefix/share
+entry=$share/applications/$id.desktop
+metainfo=$share/metainfo/$id.metainfo.xml
+
+desktop-file-validate "$entry" || fail "desktop-file-validate $entry"
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate $metainfo"
+
+# The entry names the icon and starts the installed program; the metadata launches the entry.
+entry_value() { sed -n "s/^$1=//p" "$entry"; }
+[[ $(entry_value Icon) == "$id" ]] || fail "the entry's Icon is '$(entry_value Icon)'"
+[[ -x $prefix/bin/$(entry_value Exec) ]] || fail "the entry's Exec '$(entry_value Exec)' is not installed"
+grep -q "<id>$id</id>" "$metainfo" || fail "the metadata's id is not $id"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+  fail "the metadata does not launch $id.desktop"
+screenshot=$(sed -n 's:.*<image>\(.*\)</image>.*:\1:p' "$metainfo")
+[[ $screenshot == https://*/docs/form.png && -f $source_dir/docs/form.png ]] ||
+  fail "the screenshot '$screenshot' is not the window in docs/form.png"
+
+for size in 16 24 32 48 64 128; do
+  icon=$share/icons/hicolor/${size}x${size}/apps/$id.png
+  [[ -f $icon ]] || fail "no icon $icon"
+  [[ $(identify -format '%w %h %m' "$icon") == "$size $size PNG" ]] || fail "icon $icon is not $size x $size"
+done
+echo "desktop: passed"
