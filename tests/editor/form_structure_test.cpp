@@ -197,10 +197,11 @@ TEST_F(FormStructure, BarsFollowTheClientAreaWhenResized) {
 }
 
 TEST_F(FormStructure, TabVisitsTheParadoxGroupFirstAndSkipsTheVersionBox) {
-  const QStringList expected = {"Edit9", "Edit10", "Edit11", "Edit1",  "cmbLS",  "Edit3", "Edit4",
-                                "Edit5", "Edit6",  "Edit7",  "Edit27", "Edit8",  "cmbFD", "cmbZD",
-                                "cmbZM", "Edit15", "Edit16", "cmbYB",  "Edit18", "cmbMS", "Edit20",
-                                "cmbSE", "cmbTH",  "Edit23", "Edit24", "cmbLZ",  "Edit26"};
+  const QStringList expected = {
+      "Edit9",  "Edit10", "Edit11", "Edit1",  "cmbLS",  "Edit3",      "Edit4",      "Edit5",
+      "Edit6",  "Edit7",  "Edit27", "Edit8",  "cmbFD",  "cmbZD",      "cmbZM",      "Edit15",
+      "Edit16", "cmbYB",  "Edit18", "cmbMS",  "Edit20", "cmbSE",      "cmbTH",      "Edit23",
+      "Edit24", "cmbLZ",  "Edit26", "btnGet", "btnSet", "btnReadIni", "btnWriteIni"};
   QStringList visited;
   QWidget* widget = Find("Edit9");
   do {
