@@ -2,6 +2,13 @@
 # Builds Ravelstone, installs it into ./stage and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# The window needs a display; say how to get one rather than let the toolkit abort later.
+if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then
+  echo "run.sh: no display (DISPLAY is not set); run it as: xvfb-run -a bash scripts/run.sh" >&2
+  exit 2
+fi
+
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$PWD/stage"
 cmake --build build
