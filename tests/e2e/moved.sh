@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# An installed tree moved into place after installing, as a package is: installed into a
+# staging folder (DESTDIR) for its prefix, then moved there and used from the keyboard
+# under Xvfb. The program finds its engine, its store and its settings file in the tree,
+# and keeps the window's place per user. Moved on to another folder, the tree's registry
+# still names the prefix: the program says the engine cannot start and ends cleanly.
+#   tests/e2e/moved.sh <build folder>
+set -euo pipefail
+
+build=$(cd "${1:?build folder}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d /tmp/ravelstone-moved-XXXXXX)
+staging=$work/staging
+prefix="$work/moved here/tree"
+program=$prefix/bin/ravelstone
+ini=$prefix/bin/ravelstone.INI
+xvfb_pid=
+app_pid=
+
+cleanup() {
+  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "moved: FAILED: $*" >&2
+  [[ -f $work/program.log ]] && sed 's/^/moved: program: /' "$work/program.log" >&2
+  exit 1
+}
+step() { echo "moved: $*"; }
+
+wait_for() {
+  local what=$1
+  shift
+  for _ in $(seq 200); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  fail "timed out waiting for $what"
+}
+
+main_title='BDE Configuration Settings'
+window_named() { xdotool search --onlyvisible --name "^$1\$" | head -n 1; }
+has_window() { [[ -n $(window_named "$1") ]]; }
+main_or_error() { has_window "$main_title" || has_window "Error"; }
+process_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
+ini_complete() { [[ -f $ini && $(grep -c '=' "$ini") -eq 27 ]]; }
+
+DESTDIR=$staging cmake --install "$build" --prefix "$prefix" >/dev/null
+[[ ! -e $prefix ]] || fail "the staged install wrote into its prefix: $(find "$prefix" -type f)"
+mkdir -p "$(dirname "$prefix")"
+mv "$staging$prefix" "$prefix"
+
+Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+wait_for "Xvfb to start" grep -q '[0-9]' "$work/display"
+export DISPLAY=:$(head -n 1 "$work/display")
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/run
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=xcb
+export LSAN_OPTIONS=suppressions=$here/lsan.supp:print_suppressions=0
+cd "$work"
+
+start_program() {
+  "$program" >>"$work/program.log" 2>&1 &
+  app_pid=$!
+  wait_for "a window" main_or_error
+  has_window "$main_title" || fail "the moved program did not reach its engine"
+  xdotool windowfocus --sync "$(window_named "$main_title")"
+}
+
+exit_program() {
+  xdotool key alt+f
+  sleep 0.3
+  xdotool key x
+  local code=0
+  wait "$app_pid" || code=$?
+  app_pid=
+  [[ $code -eq 0 ]] || fail "exit code $code after File > Exit"
+}
+
+step "the tree moved into its prefix starts on its own engine and store"
+start_program
+[[ -f $prefix/var/lib/ravelstone/IDAPI32.CFG ]] || fail "no store in the moved tree"
+
+step "Ctrl+Shift+S writes the default configuration beside the moved program"
+xdotool key ctrl+shift+s
+wait_for "the settings file" ini_complete
+diff <(tr -d '\r' <"$ini") <(tr -d '\r' <"$here/default.INI") || fail "the settings file is not the default"
+
+step "Ctrl+O and Ctrl+S store a changed value in the moved store"
+sed -i 's/^MAXBUFSIZE=.*/MAXBUFSIZE=4096/' "$ini"
+xdotool key ctrl+o ctrl+s
+exit_program
+[[ -f $work/home/.config/Ravelstone/Ravelstone.conf ]] || fail "the window's place was not kept"
+grep -q '^Ravelstone_Form1_width=' "$work/home/.config/Ravelstone/Ravelstone.conf" ||
+  fail "the kept place has no width"
+
+step "after a restart the moved store gives the changed value back"
+rm "$ini"
+start_program
+xdotool key ctrl+shift+s
+wait_for "the settings file" ini_complete
+grep -qx 'MAXBUFSIZE=4096' <(tr -d '\r' <"$ini") || fail "the changed value did not come back"
+exit_program
+
+step "moved on elsewhere: one message box, no window, exit code 0, nothing made at the old place"
+elsewhere=$work/elsewhere
+mv "$prefix" "$elsewhere"
+"$elsewhere/bin/ravelstone" >>"$work/program.log" 2>&1 &
+app_pid=$!
+wait_for "a window" main_or_error
+has_window "Error" || fail "the main window opened on a registry naming another place"
+xdotool key Return
+wait_for "the program to end" process_gone
+code=0
+wait "$app_pid" || code=$?
+app_pid=
+[[ $code -eq 0 ]] || fail "exit code $code"
+[[ ! -e $prefix ]] || fail "something was made at the old place: $(find "$prefix" -type f)"
+
+step "passed"
