@@ -138,6 +138,44 @@ xdotool key Escape
 wait_for "the about box to close" no_window "About Ravelstone"
 exit_program
 
+# --- The four commands from the keyboard, and the window's icon ---
+# Opening and closing the about box marks a point in the window's event queue: once it
+# is open, every key pressed before it has been handled.
+keys_handled() {
+  xdotool key alt+h
+  sleep 0.3
+  xdotool key a
+  focus "About Ravelstone"
+  xdotool key Escape
+  wait_for "the about box to close" no_window "About Ravelstone"
+  focus "$main_title"
+}
+ini_value() { sed -n "s/^$1=//p" "$ini" | tr -d '\r'; }
+
+step "keyboard: the main window carries the program's icon"
+start_program
+focus "$main_title"
+xprop -id "$(window_named "$main_title")" _NET_WM_ICON | grep -q 'Icon (32 x 32)' ||
+  fail "no 32 x 32 icon on the main window"
+
+step "keyboard: Ctrl+Shift+S writes, Ctrl+O reads, Ctrl+S stores, F5 gets back"
+rm -f "$ini"
+xdotool key ctrl+shift+s
+wait_for "the settings file" ini_complete
+check_ini "$work/changed.INI"
+sed -i 's/^MAXBUFSIZE=.*/MAXBUFSIZE=8192/' "$ini"
+xdotool key ctrl+o ctrl+s
+keys_handled
+sed -i 's/^MAXBUFSIZE=.*/MAXBUFSIZE=1234/' "$ini"
+xdotool key ctrl+o F5
+keys_handled
+rm "$ini"
+xdotool key ctrl+shift+s
+wait_for "the settings file" ini_complete
+[[ $(ini_value MAXBUFSIZE) == 8192 ]] || fail "F5 gave MAXBUFSIZE=$(ini_value MAXBUFSIZE), not the stored 8192"
+exit_program
+# --- end of the keyboard block ---
+
 step "without the engine library: one message box, then a quiet end with exit code 0"
 mv "$prefix/lib/ravelstone/IDAPI32.DLL" "$work/IDAPI32.DLL.away"
 start_program
