@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -63,6 +62,41 @@ class FakeMessageBoxes : public platform::MessageBoxes {
     shown.emplace_back(caption, text);
   }
 };
+
+// The memory line as a user of each locale reads it, for 64 MiB and 2 GiB of memory.
+// The locale is the one the test runs under (LC_ALL, else LC_NUMERIC, else LANG).
+struct LocaleMemoryLines {
+  const char* locale;
+  const char* small;
+  const char* large;
+};
+constexpr LocaleMemoryLines kMemoryLines[] = {
+    {"C", "65,536 Kb", "2,097,152 Kb"},
+    {"C.UTF-8", "65,536 Kb", "2,097,152 Kb"},
+    {"POSIX", "65,536 Kb", "2,097,152 Kb"},
+    {"en_US.UTF-8", "65,536 Kb", "2,097,152 Kb"},
+    {"de_DE.UTF-8", "65.536 Kb", "2.097.152 Kb"},
+    {"fr_FR.UTF-8", "65\u202F536 Kb", "2\u202F097\u202F152 Kb"},  // narrow no-break space
+    {"de_CH.UTF-8", "65\u2019536 Kb", "2\u2019097\u2019152 Kb"},  // right single quote
+};
+
+QString TestLocale() {
+  for (const char* variable : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+    const QString value = qEnvironmentVariable(variable);
+    if (!value.isEmpty()) return value;
+  }
+  return "C";
+}
+
+// "de_DE.UTF-8" and "de_DE.utf8" name the same locale.
+QString Normalised(QString locale) { return locale.remove('-').toLower(); }
+
+const LocaleMemoryLines* MemoryLinesHere() {
+  for (const LocaleMemoryLines& lines : kMemoryLines) {
+    if (Normalised(lines.locale) == Normalised(TestLocale())) return &lines;
+  }
+  return nullptr;
+}
 
 platform::VersionInfo programRecord(const char* fileVersion) {
   platform::VersionInfo info;
@@ -127,8 +161,6 @@ TEST_F(AboutBoxTest, ShowsTheProgramAndThePlatform) {
     EXPECT_EQ(text(box, "lblText"), "");
     EXPECT_EQ(text(box, "lblUrl"), kAboutUrl);
     EXPECT_EQ(text(box, "lblMemoryCaption"), "Physical memory available :");
-    EXPECT_EQ(text(box, "lblMemory"),
-              MemoryText(65536ull * 1024, QLocale::system().groupSeparator()));
     EXPECT_EQ(text(box, "lblOs"), "Linux 6.1");
     for (const char* link : {"lblEmail", "lblUrl"}) {
       auto* label = box.findChild<QLabel*>(link);
@@ -139,6 +171,21 @@ TEST_F(AboutBoxTest, ShowsTheProgramAndThePlatform) {
     EXPECT_EQ(box.findChild<QLabel*>("imgPicture")->pixmap().size(), QSize(190, 71));
     EXPECT_TRUE(box.findChild<QPushButton*>("btnOK")->isDefault());
   }));
+}
+
+TEST_F(AboutBoxTest, MemoryLineFollowsTheUsersLocale) {
+  const LocaleMemoryLines* expected = MemoryLinesHere();
+  if (expected == nullptr)
+    GTEST_SKIP() << "no memory lines written down for " << TestLocale().toStdString();
+  for (const auto& [bytes, line] : {std::pair{65536ull * 1024 + 1023, expected->small},
+                                    std::pair{2048ull * 1024 * 1024, expected->large}}) {
+    system.memory = bytes;
+    ASSERT_TRUE(showAndUse([&, line = line](QDialog& box) {
+      EXPECT_EQ(text(box, "lblMemory"), QString::fromUtf8(line)) << TestLocale().toStdString();
+      EXPECT_EQ(box.findChild<QLabel*>("lblMemory")->alignment() & Qt::AlignHorizontal_Mask,
+                Qt::AlignRight);
+    }));
+  }
 }
 
 TEST_F(AboutBoxTest, IsBuiltAnewAtEveryShowing) {
@@ -155,8 +202,6 @@ TEST_F(AboutBoxTest, IsBuiltAnewAtEveryShowing) {
   versions.record = std::nullopt;
   ASSERT_TRUE(showAndUse([&](QDialog& box) {
     EXPECT_NE(text(box, "lblMemory"), firstMemory);
-    EXPECT_EQ(text(box, "lblMemory"),
-              MemoryText(system.memory, QLocale::system().groupSeparator()));
     EXPECT_EQ(text(box, "lblVersion"), "Version ");
     EXPECT_EQ(text(box, "lblCopyright"), "");
   }));

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include "FormFakes.h"
 #include "FormPlacement.h"
+#include "PlacementStore.h"
+
+#include <limits>
 
 namespace {
 
@@ -79,6 +86,54 @@ TEST_F(PlacementTest, SavedWhenTheWindowGoesAway) {
                                                       {"Ravelstone_Form1_top", 34},
                                                       {"Ravelstone_Form1_width", 720},
                                                       {"Ravelstone_Form1_height", 550}}));
+}
+
+// The per-user store on a folder of the test's own: what one run writes, the next reads.
+class PlacementStoreTest : public ::testing::Test {
+ protected:
+  PlacementStoreTest() {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
+  }
+  ~PlacementStoreTest() override {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+  }
+  QString StoreFile() const { return home.filePath("Ravelstone/Ravelstone.conf"); }
+
+  QTemporaryDir home;
+};
+
+TEST_F(PlacementStoreTest, WhatOneRunWritesTheNextReads) {
+  const std::pair<const char*, int> kValues[] = {
+      {"Ravelstone_Form1_left", -4},
+      {"Ravelstone_Form1_top", 0},
+      {"Ravelstone_Form1_width", std::numeric_limits<int>::max()},
+      {"Ravelstone_Form1_height", std::numeric_limits<int>::min()},
+  };
+  {
+    const auto firstRun = platform::makePlacementStore();
+    for (const auto& [name, value] : kValues) {
+      EXPECT_EQ(firstRun->readInt(name), std::nullopt) << name;
+      firstRun->writeInt(name, value);
+    }
+  }
+  ASSERT_TRUE(QFileInfo::exists(StoreFile()));
+  const auto nextRun = platform::makePlacementStore();
+  for (const auto& [name, value] : kValues) EXPECT_EQ(nextRun->readInt(name), value) << name;
+  EXPECT_EQ(nextRun->readInt("Ravelstone_Form2_left"), std::nullopt);
+}
+
+TEST_F(PlacementStoreTest, AValueThatIsNoNumberReadsAsNothingStored) {
+  {
+    QSettings file(StoreFile(), QSettings::IniFormat);
+    file.setValue("Ravelstone_Form1_left", "left");
+    file.setValue("Ravelstone_Form1_top", "");
+    file.setValue("Ravelstone_Form1_width", "700");
+  }
+  const auto store = platform::makePlacementStore();
+  EXPECT_EQ(store->readInt("Ravelstone_Form1_left"), std::nullopt);
+  EXPECT_EQ(store->readInt("Ravelstone_Form1_top"), std::nullopt);
+  EXPECT_EQ(store->readInt("Ravelstone_Form1_width"), 700);
 }
 
 }  // namespace
