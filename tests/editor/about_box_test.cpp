@@ -156,10 +156,10 @@ TEST_F(AboutBoxTest, ShowsTheProgramAndThePlatform) {
     EXPECT_TRUE(box.findChild<QLabel*>("lblTitle")->font().bold());
     EXPECT_EQ(text(box, "lblVersion"), "Version 1.0.1");
     EXPECT_EQ(text(box, "lblCopyright"), "Copyright (C) The Ravelstone project");
-    EXPECT_EQ(text(box, "lblAuthor"), kAboutAuthor);
-    EXPECT_EQ(text(box, "lblEmail"), kAboutEmail);
+    EXPECT_EQ(text(box, "lblAuthor"), "The Ravelstone project");
+    EXPECT_EQ(text(box, "lblEmail"), "ravelstone@users.noreply.invalid");
     EXPECT_EQ(text(box, "lblText"), "");
-    EXPECT_EQ(text(box, "lblUrl"), kAboutUrl);
+    EXPECT_EQ(text(box, "lblUrl"), "https://ravelstone.invalid/");
     EXPECT_EQ(text(box, "lblMemoryCaption"), "Physical memory available :");
     EXPECT_EQ(text(box, "lblOs"), "Linux 6.1");
     for (const char* link : {"lblEmail", "lblUrl"}) {
@@ -242,7 +242,7 @@ TEST_F(AboutBoxTest, EmailLineStartsTheMailProgram) {
     EXPECT_TRUE(box.isVisible());
   }));
   ASSERT_EQ(shell.opened.size(), 1u);
-  EXPECT_EQ(shell.opened[0], QUrl(QString("mailto:") + kAboutEmail));
+  EXPECT_EQ(shell.opened[0], QUrl("mailto:ravelstone@users.noreply.invalid"));
   EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -256,7 +256,7 @@ TEST_F(AboutBoxTest, WebLineOpensTheAddressOrReportsOverTheOpenBox) {
       EXPECT_TRUE(box.isVisible());
     }));
     ASSERT_EQ(shell.opened.size(), 1u);
-    EXPECT_EQ(shell.opened[0], QUrl(kAboutUrl));
+    EXPECT_EQ(shell.opened[0], QUrl("https://ravelstone.invalid/"));
     if (succeeds) {
       EXPECT_TRUE(messages.shown.empty());
     } else {
