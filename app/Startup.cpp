@@ -11,8 +11,8 @@ namespace app {
 QString UnexpectedExceptionText(const std::exception& e, const QString& moduleName) {
   // No code address is known for a C++ exception; the report names none.
   return QStringLiteral("Exception %1 in module %2 at %3.\n%4")
-      .arg(QString::fromLatin1(bde::ExceptionClassName(e)), moduleName, QStringLiteral("00000000"),
-           editor::DisplayText(QString::fromLatin1(e.what())));
+      .arg(QString::fromStdString(bde::ExceptionClassName(e)), moduleName,
+           QStringLiteral("00000000"), editor::DisplayText(QString::fromLatin1(e.what())));
 }
 
 int RunStartup(bde::Engine& engine, platform::MessageBoxes& messages, const QString& moduleName,

@@ -1,7 +1,8 @@
 // Reading and writing the 26 catalogue values through the engine link against the real
-// engine library, beside the floors of the same work done by hand in the same run:
-// loading and releasing the library, opening the store, and one row read or one durable
-// one-row commit per value.
+// engine library, installed into a temporary tree laid out like an installed prefix,
+// beside the floors of the same work done by hand in the same run: loading and really
+// releasing that library, opening the store, and one row read or one durable one-row
+// commit per value.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <sqlite3.h>
@@ -23,9 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kLibraryPath = std::string(ENGINE_LIBRARY_DIR) + "/IDAPI32.DLL";
-
-// A machine registry and a store of its own in a temporary folder.
+// The engine library, a machine registry and a store of their own in a temporary tree.
 class Installation {
  public:
   Installation() {
@@ -33,11 +32,15 @@ class Installation {
     if (!mkdtemp(pattern)) throw std::runtime_error("no temporary folder");
     dir_ = pattern;
     store_ = (dir_ / "IDAPI32.CFG").string();
-    const fs::path reg = dir_ / "machine.reg";
+    const fs::path engineDir = dir_ / RAVELSTONE_ENGINE_DIR;
+    const fs::path reg = dir_ / RAVELSTONE_REGISTRY_DIR / "machine.reg";
+    fs::create_directories(engineDir);
+    fs::create_directories(reg.parent_path());
+    library_ = engineDir / "IDAPI32.DLL";
+    fs::copy_file(ENGINE_LIBRARY, library_);
     std::ofstream(reg) << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Database Engine]\n"
-                       << "\"DLLPATH\"=\"" << ENGINE_LIBRARY_DIR << "/\"\n"
+                       << "\"DLLPATH\"=\"" << engineDir.string() << "/\"\n"
                        << "\"CONFIGFILE01\"=\"" << store_ << "\"\n";
-    setenv("RAVELSTONE_MACHINE_REG", reg.c_str(), 1);
     registry_ = platform::makeRegistryFile(reg.string());
     loader_ = platform::makeSystemLibraryLoader();
     link_ = std::make_unique<bde::EngineLink>(*loader_, *registry_);
@@ -47,10 +50,12 @@ class Installation {
 
   bde::Engine& engine() { return *link_; }
   const std::string& store() const { return store_; }
+  const fs::path& library() const { return library_; }
   fs::path file(const char* name) const { return dir_ / name; }
 
  private:
   fs::path dir_;
+  fs::path library_;
   std::string store_;
   std::unique_ptr<platform::Registry> registry_;
   std::unique_ptr<platform::LibraryLoader> loader_;
@@ -67,9 +72,10 @@ void check(int rc, sqlite3* db) {
     throw std::runtime_error(db ? sqlite3_errmsg(db) : "sqlite failure");
 }
 
-// Loading and releasing the engine library, as the link does around every value.
+// Loading and releasing the engine library, as the link does around every value: the
+// library really goes at each release, so each load maps it again.
 struct LoadedLibrary {
-  void* handle = dlopen(kLibraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* handle = dlopen(installation().library().c_str(), RTLD_NOW | RTLD_LOCAL);
   LoadedLibrary() {
     if (!handle) throw std::runtime_error(dlerror());
   }

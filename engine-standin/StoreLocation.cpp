@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <memory>
+#include <optional>
 
 #include "EngineFailure.h"
 #include "Registry.h"
@@ -15,7 +17,6 @@
 namespace standin {
 namespace {
 
-constexpr const char *kRegistryVariable = "RAVELSTONE_MACHINE_REG";
 constexpr const char *kEngineKey = "SOFTWARE\\Borland\\Database Engine";
 constexpr const char *kStoreValue = "CONFIGFILE01";
 
@@ -34,7 +35,6 @@ std::string textBeforeNul(const std::string &data) { return data.substr(0, data.
 }  // namespace
 
 std::string machineRegistryPath() {
-  if (const char *fromEnvironment = std::getenv(kRegistryVariable)) return fromEnvironment;
   return folderOfThisLibrary() + "/" + RAVELSTONE_REGISTRY_FROM_ENGINE;
 }
 
@@ -79,7 +79,8 @@ std::string storePathFromRegistry(const std::string &registryPath) {
   } else if (info->type != platform::RegType::String) {
     throw EngineFailure(DBIERR_STORE_NO_REGISTRY);
   }
-  if (path.empty()) throw EngineFailure(DBIERR_STORE_NO_REGISTRY);
+  // A relative path would put the store wherever the caller happens to stand.
+  if (path.empty() || path.front() != '/') throw EngineFailure(DBIERR_STORE_NO_REGISTRY);
   return path;
 }
 

@@ -6,13 +6,13 @@
 
 namespace standin {
 
-// The machine registry file: $RAVELSTONE_MACHINE_REG when set, else the installed
-// registry found relative to this library's own file.
+// The machine registry file: the installed registry found relative to this library's own
+// file, and nothing else.
 std::string machineRegistryPath();
 
 // The store path held by CONFIGFILE01 in the registry file at `registryPath`.
 // Throws EngineFailure(DBIERR_STORE_NO_REGISTRY) when the file, the key or the value is
-// missing, unreadable or not a string.
+// missing, unreadable or not a string, or when the path is not absolute once expanded.
 std::string storePathFromRegistry(const std::string &registryPath);
 
 // Replaces each %NAME% whose variable is set by its value, as an expandable registry

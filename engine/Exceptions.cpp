@@ -1,6 +1,10 @@
 #include "Exceptions.h"
 
+#include <cxxabi.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <typeinfo>
 
 namespace bde {
@@ -29,9 +33,13 @@ std::string EngineErrorMessage(std::uint16_t status) {
 EDBEngineError::EDBEngineError(std::uint16_t status)
     : EDatabaseError(EngineErrorMessage(status)), status_(status) {}
 
-const char* ExceptionClassName(const std::exception& e) noexcept {
+std::string ExceptionClassName(const std::exception& e) {
   if (const auto* ours = dynamic_cast<const Exception*>(&e)) return ours->className();
-  return typeid(e).name();
+  const char* encoded = typeid(e).name();
+  int status = -1;
+  const std::unique_ptr<char, decltype(&std::free)> readable(
+      abi::__cxa_demangle(encoded, nullptr, nullptr, &status), &std::free);
+  return status == 0 && readable ? std::string(readable.get()) : std::string(encoded);
 }
 
 }  // namespace bde

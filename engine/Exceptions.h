@@ -63,9 +63,9 @@ class EIniFileException : public Exception {
   const char* className() const noexcept override { return "EIniFileException"; }
 };
 
-// The class name of any exception, for reports: ours name themselves, others say
-// what they are in C++ terms.
-const char* ExceptionClassName(const std::exception& e) noexcept;
+// The class name of any exception, for reports: ours name themselves, others give their
+// readable C++ name ("std::bad_alloc"), never the compiler's encoding of it.
+std::string ExceptionClassName(const std::exception& e);
 
 // "An error occurred while attempting to initialize the Borland Database Engine
 // (error $XXXX)" for a status.

@@ -1,7 +1,10 @@
 // The configuration access driven through the real engine link and the engine library
-// built beside it, with any address and value: every call gives a value or one of the
-// program's own messages, overlong texts are always refused, a value written reads back,
-// and nothing of the engine is held once a call is over.
+// installed into a scratch tree, with any address and value. The oracle looks from
+// outside, through the public entry points only: every call gives a value or one of the
+// program's own messages, the two operations agree on an address, overlong texts are
+// always refused, a value written reads back, a failed write changes nothing, and nothing
+// of the engine is held once a call is over. At start, a literal table of addresses checks
+// how an address is split.
 //
 // Input: address NUL value.
 
@@ -11,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -41,7 +45,7 @@ constexpr std::string_view kEngineErrorPrefix =
     "An error occurred while attempting to initialize the Borland Database Engine (error $";
 
 // A registry text's quoted string: backslashes and quotes escaped.
-std::string quoted(std::string_view text) {
+std::string registryString(std::string_view text) {
   std::string out = "\"";
   for (char c : text) {
     if (c == '\\' || c == '"') out += '\\';
@@ -50,17 +54,31 @@ std::string quoted(std::string_view text) {
   return out + "\"";
 }
 
-// The machine registry of this run: the engine library's folder and a store of its own
-// in the scratch folder, created with the default configuration at the first start.
-std::string writeMachineRegistry() {
+// The machine registry of this run, in the scratch tree laid out as an installed prefix:
+// the engine library's folder and a store of its own, created with the default
+// configuration at the first start.
+std::string writeMachineRegistry(const std::string& engineFolder) {
   const std::string folder = fuzzsupport::scratchFolder();
-  const std::string path = folder + "/machine.reg";
+  const std::filesystem::path path =
+      std::filesystem::path(folder) / RAVELSTONE_REGISTRY_DIR / "machine.reg";
+  std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Database Engine]\r\n"
-      << "\"DLLPATH\"=" << quoted(RAVELSTONE_FUZZ_ENGINE_DIR) << "\r\n"
-      << "\"CONFIGFILE01\"=" << quoted(folder + "/config.sqlite") << "\r\n";
-  require(static_cast<bool>(out.flush()), "the machine registry can be written", path);
-  return path;
+      << "\"DLLPATH\"=" << registryString(engineFolder + "/") << "\r\n"
+      << "\"CONFIGFILE01\"=" << registryString(folder + "/config.sqlite") << "\r\n";
+  require(static_cast<bool>(out.flush()), "the machine registry can be written", path.string());
+  return path.string();
+}
+
+// Installs the engine library built for this target into the scratch tree; its path.
+std::string installEngineLibrary() {
+  const std::filesystem::path folder =
+      std::filesystem::path(fuzzsupport::scratchFolder()) / RAVELSTONE_ENGINE_DIR;
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path copy = folder / "IDAPI32.DLL";
+  std::filesystem::copy_file(RAVELSTONE_FUZZ_ENGINE_FILE, copy,
+                             std::filesystem::copy_options::overwrite_existing);
+  return copy.string();
 }
 
 struct Rig {
@@ -71,11 +89,12 @@ struct Rig {
 
 Rig& rig() {
   static Rig* const instance = [] {
-    const std::string registryPath = writeMachineRegistry();
-    ::setenv("RAVELSTONE_MACHINE_REG", registryPath.c_str(), 1);
+    const std::string library = installEngineLibrary();
+    const std::string registryPath =
+        writeMachineRegistry(std::filesystem::path(library).parent_path().string());
     // Kept loaded for the whole run: the link releases the library after every call, and
     // an unloaded library's coverage counters would vanish under libFuzzer's feet.
-    if (::dlopen(RAVELSTONE_FUZZ_ENGINE_FILE, RTLD_NOW | RTLD_LOCAL) == nullptr) {
+    if (::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL) == nullptr) {
       broken("the engine library loads", ::dlerror());
     }
     auto* made = new Rig;
@@ -87,48 +106,9 @@ Rig& rig() {
   return *instance;
 }
 
-struct Address {
-  std::string nodePath;
-  std::string entryName;
-  bool wellFormed = false;
-};
-
-Address split(const std::string& address) {
-  const std::size_t semicolon = address.find(';');
-  if (semicolon == std::string::npos) return {};
-  return {address.substr(0, semicolon), address.substr(semicolon + 1), true};
-}
-
 void requireNothingHeld(bde::EngineLink& link, std::string_view after) {
   require(!link.libraryLoaded() && link.startCount() == 0,
           "nothing of the engine is held after a call", after);
-}
-
-// How many entries of the node carry exactly this name; nothing when the node cannot be
-// read, asked of the engine directly.
-std::optional<int> entriesNamed(bde::Engine& engine, const Address& address) {
-  if (address.nodePath.size() >= DBI_MAX_PATH_SIZE) return std::nullopt;
-  if (engine.DbiInit(nullptr) != DBIERR_NONE) return std::nullopt;
-  std::optional<int> count;
-  hDBICur cursor = nullptr;
-  if (engine.DbiOpenCfgInfoList(nullptr, DBI_OPEN_READONLY, DBI_CFG_PERSISTENT,
-                                address.nodePath.c_str(), &cursor) == DBIERR_NONE) {
-    int found = 0;
-    CFGDesc record{};
-    DBIResult status = DBIERR_NONE;
-    while ((status = engine.DbiGetNextRecord(cursor, DBI_NO_LOCK, &record, nullptr)) ==
-           DBIERR_NONE) {
-      if (std::string_view(record.szNodeName,
-                           strnlen(record.szNodeName, sizeof record.szNodeName)) ==
-          address.entryName) {
-        ++found;
-      }
-    }
-    if (status == DBIERR_EOF) count = found;
-    require(engine.DbiCloseCursor(&cursor) == DBIERR_NONE, "a cursor closes");
-  }
-  require(engine.DbiExit() == DBIERR_NONE, "a started engine stops");
-  return count;
 }
 
 bool isEngineErrorMessage(const bde::Exception& error) {
@@ -148,81 +128,145 @@ std::string overlongValueMessage(const std::string& address) {
   return "The value for '" + address + "' is longer than 127 characters";
 }
 
-// The one message a refusal before any engine work must carry; nothing when the engine's
-// answer decides.
-std::optional<std::string> refusal(std::string_view missingSemicolon, const std::string& address,
-                                   const std::string* value) {
-  const Address parts = split(address);
-  if (!parts.wellFormed) return std::string(missingSemicolon);
-  if (parts.nodePath.size() > bde::kMaxNodePathLength) return overlongPathMessage(address);
-  if (value != nullptr && value->size() > bde::kMaxValueLength)
-    return overlongValueMessage(address);
-  return std::nullopt;
+std::string notFoundMessage(const std::string& address) {
+  return address + " entry was not found in configuration file";
 }
 
-void checkGet(bde::EngineLink& link, const std::string& address) {
-  const std::optional<std::string> refused = refusal(kGetMissingSemicolon, address, nullptr);
+// What a call gave: a value, or the message of the exception it raised.
+struct Outcome {
+  std::optional<std::string> value;
+  std::string message;
+  bool engineError = false;
+};
+
+Outcome get(bde::EngineLink& link, const std::string& address) {
+  Outcome outcome;
   try {
-    const std::string value = bde::GetConfigParam(link, address);
-    require(!refused, "an address that must be refused is refused", address);
-    require(value.size() < DBI_CFG_VALUE_SIZE && value.find('\0') == std::string::npos,
-            "a value read fits its field", value);
-    if (!value.empty()) {
-      require(entriesNamed(link, split(address)).value_or(1) > 0,
-              "a value read belongs to an entry", address);
-    }
+    outcome.value = bde::GetConfigParam(link, address);
   } catch (const bde::Exception& error) {
-    if (refused) {
-      require(error.message() == *refused, "a refusal carries its own message", error.message());
-    } else {
-      require(isEngineErrorMessage(error), "a failed read carries the engine-error message",
-              error.message());
-    }
+    outcome.message = error.message();
+    outcome.engineError = isEngineErrorMessage(error);
   }
   requireNothingHeld(link, "GetConfigParam");
+  return outcome;
 }
 
-void checkSet(bde::EngineLink& link, const std::string& address, const std::string& value) {
-  const std::optional<std::string> refused = refusal(kSetMissingSemicolon, address, &value);
-  bool written = false;
+Outcome set(bde::EngineLink& link, const std::string& address, const std::string& value) {
+  Outcome outcome;
   try {
     bde::SetConfigParam(link, address, value);
-    require(!refused, "an address or value that must be refused is refused", address);
-    written = true;
+    outcome.value = value;
   } catch (const bde::Exception& error) {
-    if (refused) {
-      require(error.message() == *refused, "a refusal carries its own message", error.message());
-    } else if (error.message() == address + " entry was not found in configuration file") {
-      require(entriesNamed(link, split(address)).value_or(0) == 0,
-              "not found means no entry of the name", address);
-    } else {
-      require(isEngineErrorMessage(error), "a failed write carries the engine-error message",
-              error.message());
-    }
+    outcome.message = error.message();
+    outcome.engineError = isEngineErrorMessage(error);
   }
   requireNothingHeld(link, "SetConfigParam");
-  if (!written) return;
+  return outcome;
+}
 
-  const std::optional<int> entries = entriesNamed(link, split(address));
-  require(entries.value_or(1) >= 1, "a value was written to an entry that exists", address);
-  if (entries == 1) {
+// How addresses split at their first ";", on the default store: the answers a reader of
+// the engine's documentation expects, written out.
+void checkAddressTable(bde::EngineLink& link) {
+  const std::string longPath = "\\" + std::string(253, 'N') + "\\";  // 255 characters
+  const struct {
+    std::string address;
+    std::optional<std::string> value;  // nothing: the message below
+    std::string message;
+  } table[] = {
+      {"\\SYSTEM\\INIT\\;LANGDRIVER", "DBWINUS0", {}},
+      {"\\SYSTEM\\FORMATS\\TIME\\;AMSTRING", "AM", {}},
+      {"\\DRIVERS\\PARADOX\\TABLE CREATE\\;LEVEL", "4", {}},
+      {"\\DRIVERS\\PARADOX\\INIT\\;NET DIR", "", {}},
+      {"\\SYSTEM\\INIT\\;LANGDRIVER;", "", {}},  // the entry "LANGDRIVER;"
+      {"\\SYSTEM\\INIT\\;;LANGDRIVER", "", {}},
+      {"\\SYSTEM\\INIT\\;langdriver", "", {}},
+      {"\\SYSTEM\\INIT\\;LANGDRIVER ", "", {}},
+      {"\\SYSTEM\\INIT\\LANGDRIVER", {}, std::string(kGetMissingSemicolon)},
+      {"", {}, std::string(kGetMissingSemicolon)},
+      {longPath + ";X", {}, std::string(kEngineErrorPrefix) + "3E06)"},
+      {"\\" + longPath + ";X", {}, overlongPathMessage("\\" + longPath + ";X")},
+  };
+  for (const auto& row : table) {
+    const Outcome outcome = get(link, row.address);
+    if (row.value) {
+      require(outcome.value == row.value, "an address of the table reads its value", row.address);
+    } else {
+      require(!outcome.value && outcome.message == row.message,
+              "an address of the table gives its message", row.address + " | " + outcome.message);
+    }
+  }
+  // Further ";" belong to the entry name, which a write names in full.
+  const std::string address = "\\SYSTEM\\INIT\\;LANGDRIVER;x";
+  require(set(link, address, "v").message == notFoundMessage(address),
+          "a write names the whole entry after the first semicolon", address);
+}
+
+void checkGet(const Outcome& outcome, const std::string& address) {
+  if (outcome.value) {
+    require(address.find(';') != std::string::npos, "an address without ';' is refused", address);
+    require(outcome.value->size() < DBI_CFG_VALUE_SIZE &&
+                outcome.value->find('\0') == std::string::npos,
+            "a value read fits its field", *outcome.value);
+    return;
+  }
+  if (address.find(';') == std::string::npos) {
+    require(outcome.message == kGetMissingSemicolon, "an address without ';' has its message",
+            outcome.message);
+    return;
+  }
+  require(outcome.engineError || outcome.message == overlongPathMessage(address),
+          "a failed read carries the engine-error or the overlong-path message", outcome.message);
+}
+
+void checkSet(bde::EngineLink& link, const Outcome& before, const Outcome& written,
+              const std::string& address, const std::string& value) {
+  if (address.find(';') == std::string::npos) {
+    require(written.message == kSetMissingSemicolon, "an address without ';' has its message",
+            written.message);
+    return;
+  }
+  // An address the read refused as overlong is refused by the write in the same words.
+  if (before.message == overlongPathMessage(address)) {
+    require(written.message == before.message, "both operations refuse an overlong path",
+            written.message);
+    return;
+  }
+  if (value.size() > 127) {  // the value field holds 127 characters and a NUL
+    require(written.message == overlongValueMessage(address) ||
+                written.message == overlongPathMessage(address),
+            "an overlong value is refused with its message", written.message);
+  } else if (!written.value) {
+    require(written.engineError || written.message == notFoundMessage(address) ||
+                written.message == overlongPathMessage(address),
+            "a failed write carries one of its messages", written.message);
+  }
+  if (written.message == notFoundMessage(address)) {
+    require(before.value == std::string(), "an entry a write does not find reads as empty",
+            address);
+  }
+
+  const Outcome after = get(link, address);
+  if (written.value) {
     const std::string expected = value.substr(0, value.find('\0'));  // the field holds text
-    require(bde::GetConfigParam(link, address) == expected, "a value written reads back", address);
-    requireNothingHeld(link, "GetConfigParam");
+    require(after.value == expected, "a value written reads back", address);
+  } else if (before.value) {
+    require(after.value == before.value, "a failed write changes nothing", address);
   }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  rig();
+  checkAddressTable(*rig().link);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::string> parts = fuzzsupport::splitInput(data, size, '\0', 2);
   bde::EngineLink& link = *rig().link;
-  checkGet(link, parts[0]);
-  checkSet(link, parts[0], parts[1]);
+  const std::string& address = parts[0];
+  const Outcome before = get(link, address);
+  checkGet(before, address);
+  checkSet(link, before, set(link, address, parts[1]), address, parts[1]);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "FileSystem.h"
 
 #include <dlfcn.h>
+#include <locale.h>
 
 #include <utility>
 
@@ -22,12 +23,40 @@ class SharedLibrary : public Library {
   void* handle_;
 };
 
+// Puts the C locale in force for the calling thread while it lives.
+class CLocaleInThisThread {
+ public:
+  CLocaleInThisThread() : c_(::newlocale(LC_ALL_MASK, "C", nullptr)) {
+    if (c_) previous_ = ::uselocale(c_);
+  }
+  ~CLocaleInThisThread() {
+    if (!c_) return;
+    ::uselocale(previous_);
+    ::freelocale(c_);
+  }
+  CLocaleInThisThread(const CLocaleInThisThread&) = delete;
+  CLocaleInThisThread& operator=(const CLocaleInThisThread&) = delete;
+
+ private:
+  locale_t c_;
+  locale_t previous_ = nullptr;
+};
+
+// The loader's message for the last failure, in its untranslated words: the loader
+// translates it when asked, and the failure is told apart by those words whatever
+// language the user has chosen.
+std::string untranslatedLoaderMessage() {
+  const CLocaleInThisThread untranslated;
+  const char* error = ::dlerror();
+  return error ? error : std::string();
+}
+
 LoadResult openLibrary(const std::string& name) {
   ::dlerror();  // forget an earlier failure's text
   void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle) return LoadResult{std::make_unique<SharedLibrary>(handle), LoadFailure::None, {}};
-  const char* error = ::dlerror();
-  std::string detail = error ? error : name + ": the library could not be loaded";
+  std::string detail = untranslatedLoaderMessage();
+  if (detail.empty()) detail = name + ": the library could not be loaded";
   const LoadFailure failure = loadFailureFromMessage(detail);
   return LoadResult{nullptr, failure, std::move(detail)};
 }

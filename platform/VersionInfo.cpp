@@ -1,18 +1,23 @@
 #include "VersionInfo.h"
 
+#include "FileDescriptor.h"
 #include "FileSystem.h"
 #include "VersionRecord.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cerrno>
+#include <deque>
 #include <limits>
+#include <utility>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
 
-// A program or library file is far smaller; anything larger is not read into memory.
+// A program or library file is far smaller; anything larger is not looked into.
 constexpr std::uint64_t kMaxImageBytes = 256ull * 1024 * 1024;
 
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -27,29 +32,86 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 // ELF section lookup. Every read goes through ElfReader, which refuses to leave the
 // image, so a truncated or damaged file yields nothing rather than a wild read.
 
-class ElfReader {
+// The bytes of a file image, however they are held. A view it gives stays valid as long
+// as the image does.
+class ImageBytes {
  public:
-  ElfReader(std::string_view image, bool bigEndian) : image_(image), bigEndian_(bigEndian) {}
+  virtual ~ImageBytes() = default;
+  // The `size` bytes at `offset`; nothing when they do not lie wholly inside the image.
+  virtual std::optional<std::string_view> bytes(std::uint64_t offset, std::uint64_t size) const = 0;
+};
 
-  // The unsigned number of `width` bytes at `offset`; nothing when it lies outside.
-  std::optional<std::uint64_t> number(std::uint64_t offset, unsigned width) const {
-    if (offset > image_.size() || image_.size() - offset < width) return std::nullopt;
-    std::uint64_t value = 0;
-    for (unsigned i = 0; i < width; ++i) {
-      const auto byte =
-          static_cast<unsigned char>(image_[offset + (bigEndian_ ? i : width - 1 - i)]);
-      value = value << 8 | byte;
-    }
-    return value;
-  }
-
-  std::optional<std::string_view> bytes(std::uint64_t offset, std::uint64_t size) const {
+class ImageInMemory : public ImageBytes {
+ public:
+  explicit ImageInMemory(std::string_view image) : image_(image) {}
+  std::optional<std::string_view> bytes(std::uint64_t offset, std::uint64_t size) const override {
     if (offset > image_.size() || image_.size() - offset < size) return std::nullopt;
     return image_.substr(offset, size);
   }
 
  private:
   std::string_view image_;
+};
+
+// A file read piece by piece as the lookup asks for it: the headers, the section name
+// table and the one section wanted, never the whole file (a library's debug information
+// alone may be megabytes).
+class ImageInFile : public ImageBytes {
+ public:
+  ImageInFile(FileDescriptor file, std::uint64_t size) : file_(std::move(file)), size_(size) {}
+
+  std::optional<std::string_view> bytes(std::uint64_t offset, std::uint64_t size) const override {
+    if (offset > size_ || size_ - offset < size) return std::nullopt;
+    for (const auto& [start, piece] : pieces_) {
+      if (offset >= start && offset - start <= piece.size() &&
+          piece.size() - (offset - start) >= size)
+        return std::string_view(piece).substr(offset - start, size);
+    }
+    // Small reads take a whole block, so that neighbouring header fields come with them.
+    const std::uint64_t length = std::min(std::max(size, kBlockBytes), size_ - offset);
+    std::string piece(static_cast<std::size_t>(length), '\0');
+    std::size_t done = 0;
+    while (done < piece.size()) {
+      const ssize_t got = ::pread(file_.get(), piece.data() + done, piece.size() - done,
+                                  static_cast<off_t>(offset + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return std::nullopt;  // unreadable, or shrunk since it was measured
+      done += static_cast<std::size_t>(got);
+    }
+    pieces_.emplace_back(offset, std::move(piece));
+    return std::string_view(pieces_.back().second).substr(0, size);
+  }
+
+ private:
+  static constexpr std::uint64_t kBlockBytes = 4096;
+  FileDescriptor file_;
+  std::uint64_t size_;
+  // A deque keeps earlier pieces in place, so views into them stay valid.
+  mutable std::deque<std::pair<std::uint64_t, std::string>> pieces_;
+};
+
+class ElfReader {
+ public:
+  ElfReader(const ImageBytes& image, bool bigEndian) : image_(image), bigEndian_(bigEndian) {}
+
+  // The unsigned number of `width` bytes at `offset`; nothing when it lies outside.
+  std::optional<std::uint64_t> number(std::uint64_t offset, unsigned width) const {
+    const auto field = image_.bytes(offset, width);
+    if (!field) return std::nullopt;
+    std::uint64_t value = 0;
+    for (unsigned i = 0; i < width; ++i) {
+      const auto byte = static_cast<unsigned char>((*field)[bigEndian_ ? i : width - 1 - i]);
+      value = value << 8 | byte;
+    }
+    return value;
+  }
+
+  std::optional<std::string_view> bytes(std::uint64_t offset, std::uint64_t size) const {
+    return image_.bytes(offset, size);
+  }
+
+ private:
+  const ImageBytes& image_;
   bool bigEndian_;
 };
 
@@ -248,18 +310,32 @@ bool parseString(std::string_view text, VersionInfo& info) {
   return true;
 }
 
-std::optional<std::string> readImage(const std::string& path) {
+std::optional<std::string_view> findElfSectionIn(const ImageBytes& image, std::string_view name) {
+  const auto ident = image.bytes(0, 16);
+  if (!ident || !ident->starts_with("\x7F"
+                                    "ELF"))
+    return std::nullopt;
+  const auto elfClass = static_cast<unsigned char>((*ident)[4]);
+  const auto byteOrder = static_cast<unsigned char>((*ident)[5]);
+  if ((elfClass != 1 && elfClass != 2) || (byteOrder != 1 && byteOrder != 2)) return std::nullopt;
+  const ElfReader reader(image, byteOrder == 2);
+  return ElfSections(reader, elfClass == 1 ? kElf32 : kElf64).find(name);
+}
+
+// The version record held in the file at `path`; nothing when it is no regular file or
+// holds none.
+std::optional<VersionInfo> readRecordFromFile(const std::string& path) {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+  if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
       static_cast<std::uint64_t>(info.st_size) > kMaxImageBytes) {
     return std::nullopt;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string image(static_cast<std::size_t>(info.st_size), '\0');
-  in.read(image.data(), static_cast<std::streamsize>(image.size()));
-  image.resize(static_cast<std::size_t>(in.gcount()));  // the file may have shrunk
-  return image;
+  const ImageInFile image(std::move(file), static_cast<std::uint64_t>(info.st_size));
+  const std::optional<std::string_view> section =
+      findElfSectionIn(image, RAVELSTONE_VERSION_SECTION);
+  if (!section) return std::nullopt;
+  return parseVersionRecord(section->substr(0, section->find('\0')));
 }
 
 class ElfVersionQuery : public VersionQuery {
@@ -270,12 +346,7 @@ class ElfVersionQuery : public VersionQuery {
     const std::optional<std::string> stored =
         findFileIgnoringCase(folder, slash == std::string::npos ? path : path.substr(slash + 1));
     if (!stored) return std::nullopt;
-    const std::optional<std::string> image = readImage(*stored);
-    if (!image) return std::nullopt;
-    const std::optional<std::string_view> section =
-        findElfSection(*image, RAVELSTONE_VERSION_SECTION);
-    if (!section) return std::nullopt;
-    return parseVersionRecord(section->substr(0, section->find('\0')));
+    return readRecordFromFile(*stored);
   }
 };
 
@@ -314,14 +385,7 @@ std::optional<VersionInfo> parseVersionRecord(std::string_view text) {
 }
 
 std::optional<std::string_view> findElfSection(std::string_view image, std::string_view name) {
-  if (image.size() < 16 || !image.starts_with("\x7F"
-                                              "ELF"))
-    return std::nullopt;
-  const auto elfClass = static_cast<unsigned char>(image[4]);
-  const auto byteOrder = static_cast<unsigned char>(image[5]);
-  if ((elfClass != 1 && elfClass != 2) || (byteOrder != 1 && byteOrder != 2)) return std::nullopt;
-  const ElfReader reader(image, byteOrder == 2);
-  return ElfSections(reader, elfClass == 1 ? kElf32 : kElf64).find(name);
+  return findElfSectionIn(ImageInMemory(image), name);
 }
 
 std::unique_ptr<VersionQuery> makeVersionQuery() { return std::make_unique<ElfVersionQuery>(); }

@@ -12,5 +12,6 @@ fi
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$PWD/stage"
 cmake --build build
-cmake --install build
+# Stripped: the installed files carry no debug information (the build tree keeps it).
+cmake --install build --strip
 exec ./stage/bin/ravelstone

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <deque>
 #include <new>
+#include <stdexcept>
 
 #include "Engine.h"
 #include "Exceptions.h"
 #include "MessageBoxes.h"
+#include "Registry.h"
 #include "Startup.h"
 
 namespace {
@@ -144,6 +146,23 @@ TEST(Startup, AnUnexpectedExceptionIsReportedAsAnApplicationErrorWithExitCodeOne
 TEST(Startup, TheReportNamesOurClassAndEndsItsMessageWithAFullStop) {
   const QString text = app::UnexpectedExceptionText(bde::EDatabaseError("Disk full"), "ravelstone");
   EXPECT_EQ(text, "Exception EDatabaseError in module ravelstone at 00000000.\nDisk full.");
+}
+
+// Classes from outside the system are named as a reader knows them, not in the
+// compiler's encoding.
+TEST(Startup, TheReportNamesOtherClassesReadably) {
+  const struct {
+    QString text;
+    const char* expected;
+  } cases[] = {
+      {app::UnexpectedExceptionText(std::bad_alloc(), "ravelstone"),
+       "Exception std::bad_alloc in module ravelstone at 00000000.\nstd::bad_alloc."},
+      {app::UnexpectedExceptionText(std::out_of_range("vector"), "ravelstone"),
+       "Exception std::out_of_range in module ravelstone at 00000000.\nvector."},
+      {app::UnexpectedExceptionText(platform::RegistryFormatError("machine.reg:3: bad"), "x"),
+       "Exception platform::RegistryFormatError in module x at 00000000.\nmachine.reg:3: bad."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.text, QString::fromLatin1(c.expected));
 }
 
 }  // namespace

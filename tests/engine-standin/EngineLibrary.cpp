@@ -3,6 +3,9 @@
 #include <dlfcn.h>
 
 #include <stdexcept>
+#include <string>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -14,8 +17,10 @@ void lookUp(void *library, const char *name, Function &target) {
 
 }  // namespace
 
-EngineLibrary::EngineLibrary() {
-  handle_.reset(::dlopen(RAVELSTONE_STANDIN_LIBRARY, RTLD_NOW | RTLD_LOCAL));
+EngineLibrary::EngineLibrary() : EngineLibrary(builtEngineLibrary()) {}
+
+EngineLibrary::EngineLibrary(const fs::path &file) {
+  handle_.reset(::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL));
   if (!handle_) throw std::runtime_error(::dlerror());
   void *library = handle_.get();
   lookUp(library, "DbiInitFn", init);
@@ -28,3 +33,25 @@ EngineLibrary::EngineLibrary() {
 }
 
 void EngineLibrary::Closer::operator()(void *library) const { ::dlclose(library); }
+
+fs::path builtEngineLibrary() { return RAVELSTONE_STANDIN_LIBRARY; }
+
+fs::path installEngineCopy(const fs::path &prefix) {
+  const fs::path folder = prefix / RAVELSTONE_ENGINE_DIR;
+  fs::create_directories(folder);
+  fs::create_directories(installedRegistry(prefix).parent_path());
+  const fs::path copy = folder / "IDAPI32.DLL";
+  fs::copy_file(builtEngineLibrary(), copy, fs::copy_options::overwrite_existing);
+  return copy;
+}
+
+fs::path installedRegistry(const fs::path &prefix) {
+  return prefix / RAVELSTONE_REGISTRY_DIR / "machine.reg";
+}
+
+bool libraryIsMapped(const fs::path &file) {
+  void *handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (handle == nullptr) return false;
+  ::dlclose(handle);  // gives back the reference the question took
+  return true;
+}

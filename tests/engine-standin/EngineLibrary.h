@@ -2,13 +2,17 @@
 // looked up by name.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 
 #include "idapi32.h"
 
 class EngineLibrary {
  public:
+  // The library as built, outside any installed tree: it finds no machine registry.
   EngineLibrary();
+  // The library file at `file`, typically a copy in an installed-layout tree.
+  explicit EngineLibrary(const std::filesystem::path &file);
 
   DbiInitFn_t init = nullptr;
   DbiExit_t exit = nullptr;
@@ -24,3 +28,17 @@ class EngineLibrary {
   };
   std::unique_ptr<void, Closer> handle_;
 };
+
+// The engine library as built.
+std::filesystem::path builtEngineLibrary();
+
+// Installs a copy of the built engine library into `prefix`, laid out as an installed
+// tree; returns the copy's path. The machine registry it reads is installedRegistry().
+std::filesystem::path installEngineCopy(const std::filesystem::path &prefix);
+
+// Where the engine library installed into `prefix` finds its machine registry.
+std::filesystem::path installedRegistry(const std::filesystem::path &prefix);
+
+// Whether the library file at `file` is mapped into this process; asks the loader
+// without loading it.
+bool libraryIsMapped(const std::filesystem::path &file);

@@ -39,20 +39,23 @@ void writeBytes(const std::filesystem::path &file, const std::string &bytes) {
 }
 
 StandinTest::StandinTest()
-    : registryFile(scratch.path() / "machine.reg"),
+    : registryFile(installedRegistry(scratch.path())),
       storeFolder(scratch.path() / "store"),
-      storeFile(storeFolder / "config.db") {
+      storeFile(storeFolder / "config.db"),
+      engineFile(installEngineCopy(scratch.path())),
+      engine(engineFile) {
   std::filesystem::create_directory(storeFolder);
   ::chmod(storeFolder.c_str(), 0755);
+  for (auto folder = registryFile.parent_path(); folder != scratch.path();
+       folder = folder.parent_path())
+    ::chmod(folder.c_str(), 0755);  // reachable by a child without privileges
   writeRegistry(storeFile.string());
-  ::setenv("RAVELSTONE_MACHINE_REG", registryFile.c_str(), 1);
 }
 
 StandinTest::~StandinTest() {
-  // The library stays loaded between tests; leave it stopped for the next one.
+  // Stopped, so that releasing the library really unloads it.
   for (int i = 0; i < 100 && engine.exit() == DBIERR_NONE; ++i) {
   }
-  ::unsetenv("RAVELSTONE_MACHINE_REG");
 }
 
 void StandinTest::writeRegistry(const std::string &store, bool expandable) {

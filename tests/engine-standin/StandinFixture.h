@@ -1,5 +1,6 @@
-// A scratch installation for the engine stand-in: a machine registry whose CONFIGFILE01
-// names a store in a folder of its own, and the library loaded from the build.
+// A scratch installation for the engine stand-in: a copy of the library in a tree laid out
+// like an installed prefix, the machine registry where that copy looks for it, whose
+// CONFIGFILE01 names a store in a folder of its own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -50,9 +51,11 @@ class StandinTest : public ::testing::Test {
   // that the caller then owns.
   DBIResult openAt(const char *node, const std::string &name, hDBICur &cursor, CFGDesc &record);
 
-  EngineLibrary engine;
+  // Declared in the order they are made: the library is loaded from its installed copy.
   ScratchFolder scratch;
   std::filesystem::path registryFile;
   std::filesystem::path storeFolder;
   std::filesystem::path storeFile;
+  std::filesystem::path engineFile;  // the installed copy of the engine library
+  EngineLibrary engine;
 };

@@ -23,7 +23,7 @@ TEST(EDBEngineError, IsADatabaseErrorCarryingItsStatus) {
   const bde::EDatabaseError& asDatabaseError = error;
   EXPECT_EQ(error.status(), 0x2501);
   EXPECT_EQ(asDatabaseError.message(), bde::EngineErrorMessage(0x2501));
-  EXPECT_STREQ(bde::ExceptionClassName(asDatabaseError), "EDBEngineError");
+  EXPECT_EQ(bde::ExceptionClassName(asDatabaseError), "EDBEngineError");
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
+#include <dlfcn.h>
+#include <locale.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include "ElfImage.h"
 #include "TempDir.h"
@@ -61,7 +63,24 @@ TEST(LibraryLoader, LoadsFromTheCurrentDirectory) {
   EXPECT_EQ(callAnswer(*result.library), 42);
 }
 
-TEST(LibraryLoader, FailuresAreSortedByCause) {
+// The user's locale, as the program's application object sets it, for as long as it
+// lives.
+class ProcessLocale {
+ public:
+  explicit ProcessLocale(const char* name) : previous_(::setlocale(LC_ALL, nullptr)) {
+    set_ = ::setlocale(LC_ALL, name) != nullptr;
+  }
+  ~ProcessLocale() { ::setlocale(LC_ALL, previous_.c_str()); }
+  ProcessLocale(const ProcessLocale&) = delete;
+  ProcessLocale& operator=(const ProcessLocale&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  std::string previous_;
+  bool set_ = false;
+};
+
+void expectFailuresSortedByCause() {
   TempDir dir;
   dir.write("text.dll", "this is not a library");
   dir.write("elf32.dll", ElfImageBuilder(false, false).build({{".text", "x"}}));
@@ -90,6 +109,20 @@ TEST(LibraryLoader, FailuresAreSortedByCause) {
     EXPECT_FALSE(result.library);
     EXPECT_THAT(result.detail, testing::HasSubstr(c.detailMentions));
   }
+  auto missing = loader->loadFromStandardSearch("libravelstone-absent.so");
+  EXPECT_EQ(missing.failure, LoadFailure::NotFound);
+}
+
+TEST(LibraryLoader, FailuresAreSortedByCause) { expectFailuresSortedByCause(); }
+
+// The loader translates its messages into the user's language; the causes stay the same.
+TEST(LibraryLoader, FailuresAreSortedByCauseUnderGermanMessages) {
+  const ProcessLocale german("de_DE.UTF-8");
+  ASSERT_TRUE(german.set()) << "locale de_DE.UTF-8 missing: run scripts/install-deps.sh as root";
+  // The loader's own words are German here, or this test would prove nothing.
+  ASSERT_EQ(::dlopen("/nonexistent/libravelstone-absent.so", RTLD_NOW), nullptr);
+  ASSERT_THAT(::dlerror(), testing::HasSubstr("Datei oder Verzeichnis nicht gefunden"));
+  expectFailuresSortedByCause();
 }
 
 TEST(LibraryLoader, StandardSearch) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "ElfImage.h"
 #include "TempDir.h"
@@ -204,6 +205,36 @@ TEST(VersionQuery, NameOfTheMostCharactersAFolderHolds) {
   const std::string stored = dir.write(name, readWholeFile(kFixtureDir + "/Versioned.so"));
   ASSERT_EQ(readWholeFile(stored).empty(), false);
   EXPECT_TRUE(makeVersionQuery()->read(stored));
+}
+
+// Bytes this process has read from files so far, as the kernel counts them.
+std::uint64_t bytesReadByThisProcess() {
+  std::ifstream io("/proc/self/io");
+  std::string field;
+  std::uint64_t value = 0;
+  while (io >> field >> value)
+    if (field == "rchar:") return value;
+  ADD_FAILURE() << "no rchar in /proc/self/io";
+  return 0;
+}
+
+// The version record is read on every start; a large library (debug information may be
+// megabytes) is not read whole to find it.
+TEST(VersionQuery, ReadsTheRecordWithoutReadingTheWholeFile) {
+  TempDir dir;
+  const std::string record = RAVELSTONE_VERSION_MAGIC "\nFIXED 7.0.0.1\n";
+  const std::string file =
+      dir.write("big.dll", ElfImageBuilder(true, false)
+                               .build({{".debug_info", std::string(8u << 20, 'd')},
+                                       {RAVELSTONE_VERSION_SECTION, record},
+                                       {".debug_line", std::string(1u << 20, 'l')}}));
+  const auto query = makeVersionQuery();
+  const std::uint64_t before = bytesReadByThisProcess();
+  const auto info = query->read(file);
+  const std::uint64_t read = bytesReadByThisProcess() - before;
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->fileVersionMS, 7u << 16);
+  EXPECT_LT(read, 64u * 1024) << "bytes read to find the record";
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Start-up of the installed program beside a bare Qt window of the same make-up: each
+# started from stripped installed files, timed from launch until its window is mapped,
+# alternating the two. Prints each median and the ratio.
+#   bash bench/startup_compare.sh [build folder] [pairs]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+pairs=${2:-15}
+
+if [[ -z ${DISPLAY:-} ]]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$build" "$pairs"
+fi
+
+cmake --build "$build" --target ravelstone idapi32 ravelstone_bare_window ravelstone_map_timer >/dev/null
+work=$(mktemp -d /tmp/ravelstone-startup-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cmake --install "$build" --prefix "$work/prefix" --strip >/dev/null
+install -s "$build/bench/ravelstone_bare_window" "$work/prefix/bin/bare_window"
+timer=$build/bench/ravelstone_map_timer
+# A home of its own, so that no earlier window placement or settings take part.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
+mkdir -p "$HOME"
+
+median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
+
+# One of each first, so that both find their files in the page cache.
+"$timer" "$work/prefix/bin/ravelstone" >/dev/null
+"$timer" "$work/prefix/bin/bare_window" >/dev/null
+program=() bare=()
+for ((i = 0; i < pairs; i++)); do
+  program+=("$("$timer" "$work/prefix/bin/ravelstone")")
+  bare+=("$("$timer" "$work/prefix/bin/bare_window")")
+done
+program_ms=$(printf '%s\n' "${program[@]}" | median)
+bare_ms=$(printf '%s\n' "${bare[@]}" | median)
+echo "pairs: $pairs"
+echo "ravelstone (median): $program_ms ms"
+echo "bare window (median): $bare_ms ms"
+awk -v p="$program_ms" -v b="$bare_ms" 'BEGIN {printf "ratio: %.2fx\n", p / b}'

@@ -1,0 +1,217 @@
+// The main window on the real engine access, link and loader, with the engine library
+// installed into a scratch tree on a store of its own: what a user sees, in a child
+// process per case, so that each one loads and releases the library as the program does.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "ConfigAccess.h"
+#include "EngineLink.h"
+#include "ExceptionDisplay.h"
+#include "FileSystem.h"
+#include "FormServices.h"
+#include "LibraryLoader.h"
+#include "MessageBoxes.h"
+#include "PlacementStore.h"
+#include "ProfileFile.h"
+#include "Registry.h"
+#include "Shell.h"
+#include "StandinFixture.h"
+#include "SystemInfo.h"
+#include "TForm1.h"
+#include "VersionInfo.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const QString kEngineError =
+    "An error occurred while attempting to initialize the Borland Database Engine (error $%1)";
+
+class RecordedBoxes : public platform::MessageBoxes {
+ public:
+  std::vector<QString> texts;
+  void showError(const QString&, const QString& text) override { texts.push_back(text); }
+};
+
+// The window's place is kept in memory, not in the user's settings.
+class PlacementInMemory : public platform::PlacementStore {
+ public:
+  std::optional<int> readInt(const QString& name) const override {
+    const auto it = values_.find(name);
+    return it == values_.end() ? std::nullopt : std::optional<int>(it->second);
+  }
+  void writeInt(const QString& name, int value) override { values_[name] = value; }
+
+ private:
+  std::map<QString, int> values_;
+};
+
+// The program's own services on the installed tree at `prefix`, and the window on them.
+class RealWindow {
+ public:
+  explicit RealWindow(const fs::path& prefix)
+      : registry_(platform::makeRegistryFile(installedRegistry(prefix).string())),
+        programPath_((prefix / "bin" / "ravelstone").string()) {
+    editor::SetExceptionMessageBoxes(&boxes);
+    form = std::make_unique<editor::TForm1>(editor::FormServices{
+        config_, installation_, *versions_, *profile_, programPath_ + ".INI", placement_,
+        editor::AboutBoxServices{programPath_, *versions_, *system_, *files_, *shell_}});
+  }
+  ~RealWindow() {
+    form.reset();
+    editor::SetExceptionMessageBoxes(nullptr);
+  }
+  RealWindow(const RealWindow&) = delete;
+  RealWindow& operator=(const RealWindow&) = delete;
+
+  QLineEdit* edit(const char* name) const { return form->findChild<QLineEdit*>(name); }
+  QString chosen(const char* name) const {
+    return form->findChild<QComboBox*>(name)->currentText();
+  }
+  QString status() const { return form->findChild<QStatusBar*>("StatusBar1")->currentMessage(); }
+  void click(const char* button) { form->findChild<QAbstractButton*>(button)->click(); }
+
+  RecordedBoxes boxes;
+
+ private:
+  std::unique_ptr<platform::Registry> registry_;
+  std::unique_ptr<platform::LibraryLoader> loader_ = platform::makeSystemLibraryLoader();
+  bde::EngineLink link_{*loader_, *registry_};
+  bde::EngineConfigAccess config_{link_};
+  std::unique_ptr<platform::SystemInfo> system_ = platform::makeSystemInfo();
+  bde::SystemInstallationQueries installation_{*registry_, *system_};
+  std::unique_ptr<platform::VersionQuery> versions_ = platform::makeVersionQuery();
+  std::unique_ptr<platform::ProfileFile> profile_ = platform::makeProfileFile();
+  std::unique_ptr<platform::FileSystem> files_ = platform::makeFileSystem();
+  std::unique_ptr<platform::Shell> shell_ = platform::makeShell();
+  PlacementInMemory placement_;
+  std::string programPath_;
+
+ public:
+  std::unique_ptr<editor::TForm1> form;
+};
+
+class RealEngineWindow : public ::testing::Test {
+ protected:
+  RealEngineWindow() {
+    fs::create_directory(storeFile.parent_path());
+    ::chmod(storeFile.parent_path().c_str(), 0755);
+    for (auto folder = registryFile.parent_path(); folder != scratch.path();
+         folder = folder.parent_path())
+      ::chmod(folder.c_str(), 0755);
+    writeBytes(registryFile,
+               "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Database Engine]\n"
+               "\"DLLPATH\"=\"" +
+                   engineFile.parent_path().string() + "/\"\n\"CONFIGFILE01\"=\"" +
+                   storeFile.string() + "\"\n");
+    ::chmod(registryFile.c_str(), 0644);
+  }
+
+  // Runs `body` on a new application object in a child; 0 when its checks all held (each
+  // failed one is reported by the child).
+  static int inChild(const std::function<void()>& body, bool unprivileged = false) {
+    auto run = [&] {
+      int argc = 1;
+      char name[] = "real_engine_window_tests";
+      char* argv[] = {name, nullptr};
+      QApplication application(argc, argv);
+      const ::testing::TestResult& result =
+          *::testing::UnitTest::GetInstance()->current_test_info()->result();
+      const int before = result.total_part_count();  // the parent's, inherited
+      body();
+      for (int i = before; i < result.total_part_count(); ++i)
+        if (result.GetTestPartResult(i).failed()) return 1;
+      return 0;
+    };
+    if (unprivileged) return runUnprivileged(run);
+    ChildProcess child(run);
+    return child.wait();
+  }
+
+  ScratchFolder scratch;
+  fs::path engineFile = installEngineCopy(scratch.path());
+  fs::path registryFile = installedRegistry(scratch.path());
+  fs::path storeFile = scratch.path() / "store" / "IDAPI32.CFG";
+};
+
+TEST_F(RealEngineWindow, FreshStoreShowsTheDefaultsAndAOneByteValueRoundTrips) {
+  const int written = inChild([&] {
+    RealWindow window(scratch.path());
+    EXPECT_TRUE(window.boxes.texts.empty());
+    EXPECT_EQ(window.edit("Edit1")->text(), "DBWINUS0");
+    EXPECT_EQ(window.edit("Edit10")->text(), "ascii");
+    EXPECT_EQ(window.chosen("cmbLS"), "FALSE");
+    EXPECT_EQ(window.status(), "Default configuration file: " + QString::fromStdString(storeFile));
+    // One byte, outside ASCII, in the engine's single-byte character set.
+    window.edit("Edit1")->setText(QString::fromUtf8("\u00C4"));
+    window.click("btnSet");
+    EXPECT_TRUE(window.boxes.texts.empty());
+  });
+  EXPECT_EQ(0, written) << "see the child's failures above";
+  const int readBack = inChild([&] {
+    RealWindow window(scratch.path());
+    EXPECT_EQ(window.edit("Edit1")->text(), QString::fromUtf8("\u00C4"));
+    EXPECT_TRUE(window.boxes.texts.empty());
+  });
+  EXPECT_EQ(0, readBack) << "see the child's failures above";
+}
+
+TEST_F(RealEngineWindow, LibraryRemovedAfterStartGivesOneMessageAndLeavesTheStore) {
+  const int afterRemoval = inChild([&] {
+    RealWindow window(scratch.path());
+    ASSERT_TRUE(window.boxes.texts.empty());
+    const std::string storeBefore = readBytes(storeFile);
+    fs::remove(engineFile);
+    window.edit("Edit1")->setText("CHANGED");
+    window.click("btnSet");
+    window.click("btnGet");
+    EXPECT_EQ(window.boxes.texts,
+              (std::vector<QString>{kEngineError.arg("2108"), kEngineError.arg("2108")}));
+    EXPECT_EQ(readBytes(storeFile), storeBefore);
+  });
+  EXPECT_EQ(0, afterRemoval) << "see the child's failures above";
+}
+
+TEST_F(RealEngineWindow, ReadOnlyStoreGivesItsMessageOnSet) {
+  ASSERT_EQ(0, inChild([&] { RealWindow window(scratch.path()); }));  // makes the store
+  ::chmod(storeFile.c_str(), 0444);
+  const std::string storeBefore = readBytes(storeFile);
+  const int unprivileged = inChild(
+      [&] {
+        RealWindow window(scratch.path());
+        EXPECT_TRUE(window.boxes.texts.empty());
+        window.edit("Edit1")->setText("CHANGED");
+        window.click("btnSet");
+        EXPECT_EQ(window.boxes.texts, std::vector<QString>{kEngineError.arg("3E04")});
+      },
+      true);
+  EXPECT_EQ(0, unprivileged) << "see the child's failures above";
+  EXPECT_EQ(readBytes(storeFile), storeBefore);
+}
+
+TEST_F(RealEngineWindow, LibraryThatCannotStartGivesOneMessageAtCreation) {
+  fs::copy_file(TEST_ENGINES_DIR "/failing_start/IDAPI32.DLL", engineFile,
+                fs::copy_options::overwrite_existing);
+  const int atCreation = inChild([&] {
+    RealWindow window(scratch.path());
+    EXPECT_EQ(window.boxes.texts, std::vector<QString>{kEngineError.arg("3E09")});
+    EXPECT_EQ(window.edit("Edit1")->text(), "Edit1");  // left as it was designed
+  });
+  EXPECT_EQ(0, atCreation) << "see the child's failures above";
+  EXPECT_FALSE(fs::exists(storeFile));
+}
+
+}  // namespace
