@@ -173,39 +173,40 @@ TEST(RegistryFile, LaterDefinitionsReplaceEarlierOnesAndDeletedValuesAreGone) {
   EXPECT_FALSE(readValue(file, "K", "B"));
 }
 
-TEST(RegistryFile, MalformedFileIsReportedWithFileAndLine) {
+// A file that is no registry file at all, or whose text cannot be decoded into single
+// bytes, is refused with the file and the line.
+TEST(RegistryFile, FileThatCannotBeReadIsReportedWithFileAndLine) {
   struct Case {
-    const char* text;
+    std::string text;
     int line;
   };
   const Case cases[] = {
       {"", 1},
       {"REGEDIT5\n", 1},
-      {"REGEDIT4\n\"A\"=\"1\"\n", 2},                                   // value before any key
-      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=\"open\n", 3},         // no closing quote
-      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=\"C:\\BDE\\\"\n", 3},  // unescaped backslashes
-      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=\"C:\\", 3},           // ends after a backslash
-      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K\n", 2},
-      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\n\"A\"=dword:123456789\n", 4},
-      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=dword:xyz\n", 3},
-      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=hex:1,2\n", 3},
-      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=hex:01,02,\\\n", 3},  // ends mid-list
-      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=hex:01,\\\n  zz\n", 4},
-      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=hex(2\n", 3},
-      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=\"1\" trailing\n", 3},
-      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\" \"1\"\n", 3},
-      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\nA=1\n", 3},
-      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=float:1\n", 3},
-      {"Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=hex(1):41\n", 3},
-      {"Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=hex(1):41,4e,00,00\n",
-       3},
+      // The editor's own test_invalid_import: these headers import nothing.
+      {"regedit4\n", 1},
+      {"REGEDIT 4\n", 1},
+      {"REGEDIT4 FOO\n", 1},
+      {"Windows Registry Editor Version 4.00\n", 1},
+      {"WINDOWS REGISTRY EDITOR VERSION 5.00\n", 1},
       {"\xEF\xBB\xBFREGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=\"\xE4\xB8\xAD\"\n",
-       3},                                  // not single-byte
-      {"\xEF\xBB\xBFREGEDIT4\n\xC3\n", 2},  // broken UTF-8
+       3},                                                  // not single-byte
+      {"\xEF\xBB\xBFREGEDIT4\n\xC3\n", 2},                  // a lead byte without its continuation
+      {"\xEF\xBB\xBFREGEDIT4\r\n\"A\"=\"\xC1\xA9\"\n", 2},  // overlong "i"
+      {"\xEF\xBB\xBFREGEDIT4\r\r\xC0\xAF\n", 3},            // overlong "/", after lone CRs
+      {"\xEF\xBB\xBFREGEDIT4\n\xED\xA0\x80\n", 2},          // an encoded surrogate
+      {"\xEF\xBB\xBFREGEDIT4\n\xF4\x90\x80\x80\n", 2},      // past U+10FFFF
+      {"\xEF\xBB\xBFREGEDIT4\n\n\x80\n", 3},                // a stray continuation byte
+      {"\xEF\xBB\xBFREGEDIT4\n\xE4\xB8", 2},                // cut inside a character
+      {utf16le("Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\K]\n") +
+           "\"\0A\0\"\0=\0\"\0\x2d\x4e\"\0"s,
+       3},  // U+4E2D
+      {"Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=hex(1):41,4e,00,00\n",
+       3},  // U+4E41 in UTF-16 string data
   };
   TempDir dir;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(testing::PrintToString(c.text));
     const std::string file = dir.write("machine.reg", c.text);
     try {
       makeRegistryFile(file)->openKey(kRoot, "K");
@@ -214,6 +215,298 @@ TEST(RegistryFile, MalformedFileIsReportedWithFileAndLine) {
       EXPECT_THAT(e.what(), testing::StartsWith(file + ":" + std::to_string(c.line) + ": "));
     }
   }
+}
+
+std::optional<Stored> str(std::string_view text, RegType type = RegType::String) {
+  return Stored{type, std::string(text) + '\0'};
+}
+std::optional<Stored> dword(std::uint32_t n) {
+  std::string bytes(4, '\0');
+  for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<char>(n >> (8 * i) & 0xFF);
+  return Stored{RegType::DWord, bytes};
+}
+const std::optional<Stored> kNotTaken;
+const RegType kExpand = RegType::ExpandString;
+
+// Cases from the peer's conformance suite for the registry editor's import
+// (programs/regedit/tests/regedit.c), in our own data: the lines below a key line, the
+// value asked for, and what it holds; a value the editor would not import is not taken.
+struct ImportCase {
+  const char* peerCase;
+  std::string lines;
+  const char* name;
+  std::optional<Stored> expected;
+  bool textOnly;  // no hex data: the same lines hold in a version 5 file in UTF-16
+};
+
+const ImportCase kImportCases[] = {
+    // Strings
+    {"test_basic_import: a string", "\"TestValue\"=\"AValue\"\n", "TestValue", str("AValue"), true},
+    {"test_basic_import: = inside the name", "\"With=Equals\"=\"asdf\"\n", "With=Equals",
+     str("asdf"), true},
+    {"test_basic_import: empty string", "\"Empty string\"=\"\"\n", "Empty string", str(""), true},
+    {"test_basic_import: default value", "\"\"=\"Default registry value\"\n", "",
+     str("Default registry value"), true},
+    {"test_basic_import: blank lines between values", "\"L1\"=\"V1\"\n\n\n\"L2\"=\"V2\"\n\n", "L2",
+     str("V2"), true},
+    {"test_basic_import: # and ; comment lines", "#comment\n\"A\"=\"1\"\n;comment\n\"B\"=\"2\"\n",
+     "B", str("2"), true},
+    {"test_basic_import: no newline at the end", "\"Wine5\"=\"No newline\"", "Wine5",
+     str("No newline"), true},
+    {"test_basic_import: escaped quotes", "\"double\\\"quote\"=\"valid \\\"or\\\" not\"\n",
+     "double\"quote", str("valid \"or\" not"), true},
+    {"test_basic_import: escaped backslash before 0", "\"Wine23a\"=\"\\\\0\"\n", "Wine23a",
+     str("\\0"), true},
+    {"test_basic_import: backslashes in the name", "\"\\\\foo\\\\bar\"=\"\"\n", "\\foo\\bar",
+     str(""), true},
+    {"test_invalid_import: \\0 is no escape", "\"Wine33a\"=\"Value1\\0\"\n", "Wine33a", kNotTaken,
+     true},
+    {"test_invalid_import: unescaped backslashes", "\"A\"=\"C:\\BDE\\\"\n", "A", kNotTaken, true},
+    {"test_invalid_import: no end quote", "\"TestNoEndQuote\"=\"Asdffdsa\n", "TestNoEndQuote",
+     kNotTaken, true},
+    {"test_invalid_import: no begin quote", "\"TestNoBeginQuote\"=Asdffdsa\"\n", "TestNoBeginQuote",
+     kNotTaken, true},
+    {"test_invalid_import: name without end quote", "\"NameNoEndQuote=\"Asdffdsa\"\n",
+     "NameNoEndQuote", kNotTaken, true},
+    {"test_invalid_import: name without quotes", "NameNoQuotes=\"Asdffdsa\"\n", "NameNoQuotes",
+     kNotTaken, true},
+    {"test_invalid_import: text after the closing quote", "\"Test15a\"=\"foo\"bar\"\n", "Test15a",
+     kNotTaken, true},
+    {"test_invalid_import: no data", "\"Test16a\"=\n", "Test16a", kNotTaken, true},
+    {"test_invalid_import: an escaped quote as data", "\"Test16c\"=\\\"Value\\\"\n", "Test16c",
+     kNotTaken, true},
+    {"test_invalid_import: a name continued on the next line", "\"Test\\\n17a\"=\"Value 1\"\n",
+     "Test17a", kNotTaken, true},
+    {"test_invalid_import: a string continued on the next line", "\"Test18b\"=\"Test \\\nValue\"\n",
+     "Test18b", kNotTaken, true},
+    {"test_invalid_import: a line after a broken one", "\"Test\\\n17a\"=\"1\"\n\"Test17b\"=\"2\"\n",
+     "Test17b", str("2"), true},
+    {"test_invalid_import: unknown data type", "\"A\"=float:1\n", "A", kNotTaken, true},
+    {"test_comments: ; comment after the string", "\"Wine4\"=\"Value 2\";comment\n", "Wine4",
+     str("Value 2"), true},
+    {"test_comments: blanks, then ; comment", "\"Wine26b\"=\"Value2\"\t\t;comment\n", "Wine26b",
+     str("Value2"), true},
+    {"test_comments: # comment after the string", "\"Wine3\"=\"Value 1\"#comment\n", "Wine3",
+     kNotTaken, true},
+    {"test_comments: blanks, then # comment", "\"Wine26c\"=\"Value3\"  #comment\n", "Wine26c",
+     kNotTaken, true},
+    {"test_comments: a value in the comment", "\"Wine12\"=\"Value 7\";\"Comment6\"=\"Value 6\"\n",
+     "Comment6", kNotTaken, true},
+    {"test_comments: # inside the quotes", "\"Wine17\"=\"Value#comment3\"\n", "Wine17",
+     str("Value#comment3"), true},
+    {"test_comments: ; inside the quotes", "\"Wine20\"=\"Value ;comment6\"\n", "Wine20",
+     str("Value ;comment6"), true},
+    {"test_comments: # before the data", "\"Wine13\"=#\"Value 8\"\n", "Wine13", kNotTaken, true},
+    {"test_comments: a comment line ending in \\", "#comment\\\n\"Wine1\"=\"Line 1\"\n", "Wine1",
+     str("Line 1"), true},
+    {"test_import_with_whitespace: blanks before the name", " \t \"Wine3c\"=\"Space, tab\"\n",
+     "Wine3c", str("Space, tab"), true},
+    {"test_import_with_whitespace: blanks around =",
+     "    \"Wine5d\"    \t    =    \t    \"More whitespace\"\n", "Wine5d", str("More whitespace"),
+     true},
+    {"test_import_with_whitespace: blanks inside the quotes stay",
+     "  \"  Wine6c  \"  =  \"  Spaces everywhere  \"  \n", "  Wine6c  ",
+     str("  Spaces everywhere  "), true},
+    {"test_import_with_whitespace: trailing blanks", "\"Wine8b\"=\"Trailing\"\t  \t\n", "Wine8b",
+     str("Trailing"), true},
+    {"test_import_with_whitespace: default value with blanks", "@  =  \"Test Value\"\n", "",
+     str("Test Value"), true},
+    {"test_value_deletion: =- withdraws a value", "\"A\"=\"1\"\n\"A\"=  \t-\t  \n", "A", kNotTaken,
+     true},
+    {"test_value_deletion: =- with ; comment", "\"A\"=\"1\"\n\"A\"=- ;comment\n", "A", kNotTaken,
+     true},
+    {"test_value_deletion: =- followed by data", "\"A\"=\"1\"\n\"A\"=-\"Test\"\n", "A", str("1"),
+     true},
+    {"test_value_deletion: =- with # comment", "\"A\"=\"1\"\n\"A\"=- #comment\n", "A", str("1"),
+     true},
+    // Numbers
+    {"test_basic_import: a dword", "\"TestDword\"=dword:00000017\n", "TestDword", dword(0x17),
+     true},
+    {"test_basic_import: a dword of fewer digits", "\"Wine8a\"=dword:1\n", "Wine8a", dword(1),
+     true},
+    {"test_import_with_whitespace: blanks after dword:", "\"Wine9b\"=dword:\t\t00000008\n",
+     "Wine9b", dword(8), true},
+    {"test_import_with_whitespace: blanks everywhere", "\t@\t=\tdword:\t00000008\t\n", "", dword(8),
+     true},
+    {"test_comments: ; comment right after the digits", "\"Wine25a\"=dword:1234;5678\n", "Wine25a",
+     dword(0x1234), true},
+    {"test_comments: blanks, then ; comment", "\"Wine6\"=dword:02040608 ;comment\n", "Wine6",
+     dword(0x2040608), true},
+    {"test_comments: # comment", "\"Wine25d\"=dword:1234 #5678\n", "Wine25d", kNotTaken, true},
+    {"test_invalid_import: no digits", "\"Test12a\"=dword:\n", "Test12a", kNotTaken, true},
+    {"test_invalid_import: not hexadecimal", "\"Test12b\"=dword:hello\n", "Test12b", kNotTaken,
+     true},
+    {"test_invalid_import: nine digits", "\"Test12d\"=dword:012345678\n", "Test12d", kNotTaken,
+     true},
+    {"test_invalid_import: digits then letters", "\"Test13a\"=dword:12345678abc\n", "Test13a",
+     kNotTaken, true},
+    {"test_invalid_import: text after the digits", "\"Test13b\"=dword:12345678 abc\n", "Test13b",
+     kNotTaken, true},
+    {"test_invalid_import: 0x prefix", "\"Test14a\"=dword:0x123\n", "Test14a", kNotTaken, true},
+    {"test_invalid_import: digits apart", "\"Test14b\"=dword:123 456\n", "Test14b", kNotTaken,
+     true},
+    {"test_invalid_import: a dword continued", "\"Test18a\"=dword:1234\\\n5678\n", "Test18a",
+     kNotTaken, true},
+    // Expandable strings
+    {"test_basic_import: hex(2) with its NUL", "\"Wine9a\"=hex(2):4c,69,6e,65,00\n", "Wine9a",
+     str("Line", kExpand), false},
+    {"test_basic_import: hex(2) without its NUL", "\"Wine21a\"=hex(2):25,50,41,54,48,25\n",
+     "Wine21a", str("%PATH%", kExpand), false},
+    {"test_basic_import: hex(2) ending in a comma", "\"Wine21d\"=hex(2):25,50,41,54,48,25,00,\n",
+     "Wine21d", str("%PATH%", kExpand), false},
+    {"test_basic_import: empty hex(2)", "\"Wine22b\"=hex(2):\n", "Wine22b", Stored{kExpand, ""},
+     false},
+    {"test_basic_import: hex(2) continued", "\"Wine11b\"=hex(2):25,50,41,\\\n  54,48,25,00\n",
+     "Wine11b", str("%PATH%", kExpand), false},
+    {"test_basic_import: continued after ; comments",
+     "\"Wine11c\"=hex(2):25,50,41,\\;comment\n  54,48,\\\n  25,00\n", "Wine11c",
+     str("%PATH%", kExpand), false},
+    {"test_basic_import: a line without \\ ends the list",
+     "\"Wine11d\"=hex(2):25,50,41,\\;comment\n  54,48,\n  25,00\n", "Wine11d",
+     str("%PATH", kExpand), false},
+    {"test_basic_import: a ; comment ends the list",
+     "\"Wine11e\"=hex(2):25,50,41,\\;comment\n  54,48,;comment\n  25,00\n", "Wine11e",
+     str("%PATH", kExpand), false},
+    {"test_basic_import: \\ first of all", "\"Wine16\"=hex(2):\\\n  25,48,4f,4d,45,25,00\n",
+     "Wine16", str("%HOME%", kExpand), false},
+    {"test_basic_import: continued at the end of the file",
+     "\"Wine17b\"=hex(2):25,50,41,54,48,25,\\", "Wine17b", str("%PATH%", kExpand), false},
+    {"test_basic_import: no comma before \\", "\"Wine9c\"=hex(2):4c,69,6e,65\\\n", "Wine9c",
+     kNotTaken, false},
+    {"test_basic_import: the line after a refused \\",
+     "\"Wine9c\"=hex(2):4c,69,6e,65\\\n\"Wine9d\"=\"Value 2\"\n", "Wine9d", str("Value 2"), false},
+    {"test_basic_import: a value line taken as continuation",
+     "\"Wine9e\"=hex(2):4c,69,6e,65,\\\n\"Wine9f\"=\"Value 3\"\n", "Wine9f", kNotTaken, false},
+    {"test_basic_import: three digits", "\"Wine22a\"=hex(2):25,50,100,54,48,25,00\n", "Wine22a",
+     kNotTaken, false},
+    {"test_basic_import: hex type too long", "\"Wine13i\"=hex(100000000):56,61,00\n", "Wine13i",
+     kNotTaken, false},
+    {"test_basic_import: hex type with 0x", "\"Wine13j\"=hex(0x2):56,61,00\n", "Wine13j", kNotTaken,
+     false},
+    {"test_invalid_import: continuation starting with a comma",
+     "\"Test20b\"=hex(2):25,50,41\\\n  ,54,48,25,00\n", "Test20b", kNotTaken, false},
+    {"test_invalid_import: a byte split over two lines",
+     "\"Test20d\"=hex(2):25,50,4\\\n1,54,48,25,00\n", "Test20d", kNotTaken, false},
+    {"test_invalid_import: \\# is no continuation",
+     "\"Test20f\"=hex(2):25,50,41,\\;comment\n  54,48,\\#comment\n  25,00\n", "Test20f", kNotTaken,
+     false},
+    {"test_invalid_import: text after \\", "\"Wine23c\"=hex(2):25,48\\ ,4f,4d,45,25,00\n",
+     "Wine23c", kNotTaken, false},
+    {"test_invalid_import: a # line inside the list",
+     "\"Wine25e\"=hex(2):4c,69,6e,65,20,\\\n#comment\n\"Wine25f\"=\"Test value\"\n", "Wine25e",
+     kNotTaken, false},
+    {"test_invalid_import: the line after a # line",
+     "\"Wine25e\"=hex(2):4c,69,6e,65,20,\\\n#comment\n\"Wine25f\"=\"Test value\"\n", "Wine25f",
+     str("Test value"), false},
+    {"test_invalid_import: blank line, then a value line",
+     "\"Wine25g\"=hex(2):4c,69,6e,65,20,\\\n\n\"Wine25h\"=\"Test value\"\n", "Wine25h", kNotTaken,
+     false},
+    {"test_invalid_import: a line of \\ alone", "\"Wine29a\"=hex:11,22,33,\\\n\\\n  44,55,66\n",
+     "Wine29a", kNotTaken, false},
+    {"test_comments: blank and ; lines inside the list",
+     "\"Wine29a\"=hex(2):4c,69,6e,65,20,\\\n\n;comment\n  63,6f,6e,00\n", "Wine29a",
+     str("Line con", kExpand), false},
+    {"test_comments: ; comment after the list",
+     "\"Wine27a\"=hex(2):25,50,41,54,48,25,00  ;comment\n", "Wine27a", str("%PATH%", kExpand),
+     false},
+    {"test_comments: # comment after the list",
+     "\"Wine27c\"=hex(2):25,50,41,54,48,25,00  #comment\n", "Wine27c", kNotTaken, false},
+    {"test_comments: blanks and ; comment after \\",
+     "\"Wine28c\"=hex(2):25,48,4f,4d,45,25,5c,  \\  ;comment\n  25,50,41,54,48,25,00\n", "Wine28c",
+     str("%HOME%\\%PATH%", kExpand), false},
+    {"test_comments: no comma before blanks and \\",
+     "\"Wine28d\"=hex(2):25,48,4f,4d,45,25,5c  \\  ;comment\n  25,50,41,54,48,25,00\n", "Wine28d",
+     kNotTaken, false},
+    // Keys
+    {"test_key_creation_and_deletion: values below a deleted key",
+     "[-HKEY_LOCAL_MACHINE\\K\\Sub]\n\"Wine1a\"=dword:12345678\n", "Wine1a", kNotTaken, true},
+    {"test_key_creation_and_deletion: a key line with a blank after [",
+     "[ HKEY_LOCAL_MACHINE\\K]\n\"Wine1a\"=dword:12345678\n", "Wine1a", kNotTaken, true},
+    {"test_import_with_whitespace: blanks before the key line",
+     " \t [HKEY_LOCAL_MACHINE\\K]\n\"Wine2c\"=\"Value\"\n", "Wine2c", str("Value"), true},
+};
+
+std::string withLineEnds(std::string_view text, std::string_view end) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n')
+      out += end;
+    else
+      out += c;
+  }
+  return out;
+}
+
+TEST(RegistryFile, ImportsWhatThePlatformsEditorImports) {
+  TempDir dir;
+  for (const ImportCase& c : kImportCases) {
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+      for (const char* header : {"REGEDIT4", "Windows Registry Editor Version 5.00"}) {
+        const bool version5 = header[0] == 'W';
+        if (version5 && !c.textOnly) continue;
+        SCOPED_TRACE(std::string(c.peerCase) + (version5 ? ", version 5" : "") + ", line end " +
+                     testing::PrintToString(end));
+        const std::string text =
+            withLineEnds(std::string(header) + "\n\n[HKEY_LOCAL_MACHINE\\K]\n" + c.lines, end);
+        const std::string file = dir.write("machine.reg", version5 ? utf16le(text) : text);
+        const std::optional<Stored> value = readValue(file, "K", c.name);
+        EXPECT_EQ(value.has_value(), c.expected.has_value());
+        if (!value || !c.expected) continue;
+        EXPECT_EQ(value->type, c.expected->type);
+        EXPECT_EQ(value->data, c.expected->data);
+      }
+    }
+  }
+}
+
+TEST(RegistryFile, KeyLinesAsThePlatformsEditorReadsThem) {
+  const struct {
+    const char* peerCase;
+    const char* keyLine;
+    const char* opened;
+    bool exists;
+  } cases[] = {
+      {"test_key_creation_and_deletion: no opening bracket", "HKEY_LOCAL_MACHINE\\K\\Sub]",
+       "K\\Sub", false},
+      {"test_key_creation_and_deletion: no closing bracket", "[HKEY_LOCAL_MACHINE\\K\\Sub",
+       "K\\Sub", false},
+      {"test_key_creation_and_deletion: a blank after [", "[\tHKEY_LOCAL_MACHINE\\K\\Sub]",
+       "K\\Sub", false},
+      {"test_key_creation_and_deletion: a blank before ] stays in the name",
+       "[HKEY_LOCAL_MACHINE\\K\\Sub ]", "K\\Sub ", true},
+      {"test_key_creation_and_deletion: a trailing backslash", "[HKEY_LOCAL_MACHINE\\K\\Sub\\]",
+       "K\\Sub", true},
+      {"test_key_creation_and_deletion: letter case", "[hkey_LOCAL_machine\\k\\SUB]", "K\\sub",
+       true},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    const std::string file =
+        dir.write("machine.reg", std::string("REGEDIT4\n\n") + c.keyLine + "\n\"V\"=\"1\"\n");
+    auto key = makeRegistryFile(file)->openKey(kRoot, c.opened);
+    EXPECT_EQ(key != nullptr, c.exists) << c.peerCase;
+    if (key) {
+      EXPECT_TRUE(key->valueInfo("V")) << c.peerCase;
+    }
+  }
+}
+
+TEST(RegistryFile, ValuesOutsideAnyKeyAreNotTaken) {
+  TempDir dir;
+  const std::string file =
+      dir.write("machine.reg", "  REGEDIT4\n\"A\"=\"1\"\n[HKEY_LOCAL_MACHINE\\K]\n\"B\"=\"2\"\n");
+  EXPECT_FALSE(readValue(file, "K", "A"));
+  EXPECT_EQ(readValue(file, "K", "B")->data, "2\0"s);
+}
+
+TEST(RegistryFile, UnicodeStringDataWithoutItsNulOrWithHalfACharacter) {
+  TempDir dir;
+  const std::string head = "Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\K]\n";
+  const std::string file = dir.write(
+      "machine.reg", head + "\"A\"=hex(2):25,00,50,00\n\"B\"=hex(2):25,00,50\n\"C\"=hex(2):\n");
+  EXPECT_EQ(readValue(file, "K", "A")->data, "%P\0"s);
+  EXPECT_FALSE(readValue(file, "K", "B"));
+  EXPECT_EQ(readValue(file, "K", "C")->data, "");
 }
 
 TEST(RegistryFile, OddLengthUtf16FileIsMalformed) {
