@@ -149,10 +149,9 @@ std::string decodeUnicode(std::string_view bytes, const char* encoding, const st
     sink.put(codePoint);
   }
   if (!converted) {
-    const bool cutShort = error == EINVAL;
+    const std::string text = std::string(encoding) + " text";
     fail(path, sink.line(),
-         std::string(cutShort ? "the text ends inside a character of its " : "invalid ") +
-             encoding + " text");
+         error == EINVAL ? "the " + text + " ends inside a character" : "invalid " + text);
   }
   return sink.take();
 }
