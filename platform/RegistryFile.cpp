@@ -193,6 +193,11 @@ std::vector<std::string> splitKeyPath(std::string_view path) {
   return parts;
 }
 
+bool startsWithPath(const std::vector<std::string>& path, const std::vector<std::string>& prefix) {
+  return path.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), path.begin(), equalsIgnoringAsciiCase);
+}
+
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view trimLeadingBlanks(std::string_view text) {
@@ -288,7 +293,15 @@ class RegFileParser {
     // "[ name]" names no key; "[name ]" keeps the blank in the name.
     if (line.size() < 3 || line.back() != ']' || isBlank(line[1])) return;
     const std::string_view name = line.substr(1, line.size() - 2);
-    if (name.front() == '-') return;  // a deletion: the values below it belong to no key
+    if (name.front() == '-') {
+      // A deletion takes the key and its subkeys as far as the file has named them; the
+      // values below the line belong to no key.
+      const std::vector<std::string> deleted = splitKeyPath(name.substr(1));
+      std::erase_if(sections_, [&](const KeySection& section) {
+        return startsWithPath(section.path, deleted);
+      });
+      return;
+    }
     sections_.push_back(KeySection{splitKeyPath(name), {}});
     current_ = &sections_.back();  // valid until the next key line replaces it
   }
@@ -506,11 +519,6 @@ class FileRegistryKey : public RegistryKey {
 
   std::vector<StoredValue> values_;
 };
-
-bool startsWithPath(const std::vector<std::string>& path, const std::vector<std::string>& prefix) {
-  return path.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), path.begin(), equalsIgnoringAsciiCase);
-}
 
 class FileRegistry : public Registry {
  public:

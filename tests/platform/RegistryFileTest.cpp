@@ -491,6 +491,20 @@ TEST(RegistryFile, KeyLinesAsThePlatformsEditorReadsThem) {
   }
 }
 
+// The peer's test_key_creation_and_deletion: a deleted key is gone with its subkeys.
+TEST(RegistryFile, ADeletedKeyIsGoneWithItsSubkeys) {
+  TempDir dir;
+  const std::string file =
+      dir.write("machine.reg",
+                "REGEDIT4\n[HKEY_LOCAL_MACHINE\\K\\Sub]\n\"V\"=\"1\"\n"
+                "[HKEY_LOCAL_MACHINE\\K\\Sub\\Deeper]\n[HKEY_LOCAL_MACHINE\\K]\n"
+                "\"W\"=\"2\"\n[-hkey_local_machine\\k\\SUB]\n");
+  auto registry = makeRegistryFile(file);
+  EXPECT_FALSE(registry->openKey(kRoot, "K\\Sub"));
+  EXPECT_FALSE(registry->openKey(kRoot, "K\\Sub\\Deeper"));
+  EXPECT_EQ(readValue(file, "K", "W")->data, "2\0"s);
+}
+
 TEST(RegistryFile, ValuesOutsideAnyKeyAreNotTaken) {
   TempDir dir;
   const std::string file =
