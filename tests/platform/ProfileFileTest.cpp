@@ -233,9 +233,10 @@ TEST(ProfileRead, AgreesWithThePlatformsPublishedCases) {
 }
 
 TEST(ProfileWrite, AgreesWithThePlatformsPublishedCases) {
-  const std::string built = "[App1]\r\nkey1=string1\r\nkey2=string2\r\n[App2]\r\nkey4=string4\r\n";
-  const std::string nulsFirst = "Data \0 before \0 first \0 section"s;
-  const std::string keysThenNul = "[s]\r\nname1=val1\r\nname2=\r\nname3\r\nname4=val4\r\n\0"s;
+  const std::string built =
+      "[Init]\r\nLANGDRIVER=ascii\r\nLOCALSHARE=FALSE\r\n[Date]\r\nMODE=0\r\n";
+  const std::string nulsFirst = "Notes \0 kept \0 as \0 they are"s;
+  const std::string keysThenNul = "[Init]\r\nA=1\r\nB=\r\nC\r\nD=4\r\n\0"s;
   const struct {
     const char* peerCase;
     std::string before;
@@ -244,16 +245,17 @@ TEST(ProfileWrite, AgreesWithThePlatformsPublishedCases) {
     const char* value;
     std::string after;
   } cases[] = {
-      {"test_WritePrivateProfileString: empty lpString", "", "App", "key", "", "[App]\r\nkey=\r\n"},
-      {"test_WritePrivateProfileString: a new section goes last", built, "App3", "key5", "string5",
-       built + "[App3]\r\nkey5=string5\r\n"},
-      {"test_WritePrivateProfileString: a new key goes after its section's keys", built, "App1",
-       "key3", "string3",
-       "[App1]\r\nkey1=string1\r\nkey2=string2\r\nkey3=string3\r\n[App2]\r\nkey4=string4\r\n"},
-      {"test_WritePrivateProfileString: NULs before the first section are kept", nulsFirst,
-       "section1", "key1", "string1", nulsFirst + "\r\n[section1]\r\nkey1=string1\r\n"},
-      {"test_profile_string: a key added to a file that ends in a NUL", keysThenNul, "s", "name5",
-       "val5", "[s]\r\nname1=val1\r\nname2=\r\nname3\r\nname4=val4\r\nname5=val5\r\n\0"s},
+      {"test_WritePrivateProfileString: empty lpString", "", "Date", "MODE", "",
+       "[Date]\r\nMODE=\r\n"},
+      {"test_WritePrivateProfileString: a new section goes last", built, "Time", "AMSTRING", "AM",
+       built + "[Time]\r\nAMSTRING=AM\r\n"},
+      {"test_WritePrivateProfileString: a new key goes after its section's keys", built, "Init",
+       "MEMSIZE", "16",
+       "[Init]\r\nLANGDRIVER=ascii\r\nLOCALSHARE=FALSE\r\nMEMSIZE=16\r\n[Date]\r\nMODE=0\r\n"},
+      {"test_WritePrivateProfileString: NULs before the first section are kept", nulsFirst, "Init",
+       "A", "1", nulsFirst + "\r\n[Init]\r\nA=1\r\n"},
+      {"test_profile_string: a key added to a file that ends in a NUL", keysThenNul, "Init", "E",
+       "5", "[Init]\r\nA=1\r\nB=\r\nC\r\nD=4\r\nE=5\r\n\0"s},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(profileWrite(c.before, c.section, c.key, c.value), c.after) << c.peerCase;
