@@ -1,5 +1,6 @@
 // Any bytes as the machine registry file: every key opened gives values whose data has
-// exactly the size announced, or a RegistryFormatError that names the file and a line.
+// exactly the size announced, text data that ends in its NUL, and strings that stand
+// whole in the file; or a RegistryFormatError that names the file and a line.
 
 #include <algorithm>
 #include <cstddef>
@@ -99,8 +100,10 @@ void requireClearMessage(const std::string& message, std::string_view bytes) {
   require(colon != std::string_view::npos && isDecimal(rest.substr(0, colon)),
           "a format error names a line", message);
   const unsigned long line = std::stoul(std::string(rest.substr(0, colon)));
-  const auto lineFeeds = static_cast<unsigned long>(std::count(bytes.begin(), bytes.end(), '\n'));
-  require(line >= 1 && line <= lineFeeds + 1, "the line named lies within the file", message);
+  // Lines end in CR LF, LF or a lone CR: no more lines than CR and LF bytes, plus one.
+  const auto lineEnds = static_cast<unsigned long>(std::count(bytes.begin(), bytes.end(), '\n') +
+                                                   std::count(bytes.begin(), bytes.end(), '\r'));
+  require(line >= 1 && line <= lineEnds + 1, "the line named lies within the file", message);
   require(colon + 2 < rest.size(), "a format error says what is wrong", message);
 }
 
@@ -135,6 +138,11 @@ void checkQuotedString(const std::string& name, const std::string& data, const F
           "a string value stands whole in the file", name + " = " + std::string(stored));
 }
 
+bool isTextType(platform::RegType type) {
+  return type == platform::RegType::String || type == platform::RegType::ExpandString ||
+         type == platform::RegType::MultiString;
+}
+
 bool isPlainType(platform::RegType type) {
   return type == platform::RegType::String || type == platform::RegType::Binary ||
          type == platform::RegType::DWord;
@@ -161,6 +169,9 @@ void checkValue(const platform::RegistryKey& key, const std::string& name, const
           "the type is a known one or the file's own", name + " has type " + std::to_string(type));
   if (info->type == platform::RegType::DWord && hexTypes.count(type) == 0) {
     require(info->size == 4, "a dword value holds four bytes", name);
+  }
+  if (isTextType(info->type) && !data->empty()) {
+    require(data->back() == '\0', "text data ends in its terminating NUL", name);
   }
   if (info->type == platform::RegType::String) checkQuotedString(name, *data, file);
 }

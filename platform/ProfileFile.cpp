@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,27 +47,28 @@ struct Line {
   std::string end;  // "\r\n", "\n", or "" for a last line without one
 };
 
+// Lines end in CR LF, LF or a lone CR, as the profile functions read them.
 std::vector<Line> splitLines(std::string_view text) {
   std::vector<Line> lines;
   while (!text.empty()) {
-    const std::size_t newline = text.find('\n');
-    if (newline == std::string_view::npos) {
+    const std::size_t breakAt = text.find_first_of("\r\n");
+    if (breakAt == std::string_view::npos) {
       lines.push_back({std::string(text), ""});
       break;
     }
-    const std::size_t textEnd = (newline > 0 && text[newline - 1] == '\r') ? newline - 1 : newline;
-    lines.push_back({std::string(text.substr(0, textEnd)),
-                     std::string(text.substr(textEnd, newline + 1 - textEnd))});
-    text.remove_prefix(newline + 1);
+    const bool crLf =
+        text[breakAt] == '\r' && breakAt + 1 < text.size() && text[breakAt + 1] == '\n';
+    const std::size_t endLength = crLf ? 2 : 1;
+    lines.push_back(
+        {std::string(text.substr(0, breakAt)), std::string(text.substr(breakAt, endLength))});
+    text.remove_prefix(breakAt + endLength);
   }
   return lines;
 }
 
-// Gives the file's last line the end it lacked. A line whose text ends in a lone CR
-// gets CR LF, so that its CR stays its own and is not taken as half of the new end.
+// Gives the file's last line the end it lacked.
 void endLastLine(Line& line, const std::string& lineEnd) {
-  if (!line.end.empty()) return;
-  line.end = !line.text.empty() && line.text.back() == '\r' ? "\r\n" : lineEnd;
+  if (line.end.empty()) line.end = lineEnd;
 }
 
 std::string joinLines(const std::vector<Line>& lines) {
@@ -185,16 +187,27 @@ std::optional<std::string> readFile(const std::string& path) {
   return text;
 }
 
+// Gives the new file the owner and group of the one it replaces, so that a file written
+// by the superuser for a user stays that user's. False when that is not allowed.
+bool takeOwnerOf(int fd, const struct stat& replaced) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return false;
+  if (info.st_uid == replaced.st_uid && info.st_gid == replaced.st_gid) return true;
+  return ::fchown(fd, replaced.st_uid, replaced.st_gid) == 0;
+}
+
 // Puts `text` in place of the file at `path` so that a reader sees either the old file or
 // the new one whole, never a part: the text goes to a temporary file in the same folder,
-// which is then renamed over the target.
+// which is then renamed over the target. `replaced` is the file there now, if any.
 bool replaceFile(const std::string& path, const std::string& folder, std::string_view text,
-                 mode_t mode) {
+                 const struct stat* replaced) {
   TemporaryFile temporary(folder + "/.ravelstone-profile-XXXXXX");
   if (!temporary.created()) return false;
   const int fd = temporary.fd().get();
-  if (!writeAll(fd, text) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0 ||
-      !temporary.fd().closeNow()) {
+  const mode_t mode = replaced ? (replaced->st_mode & 07777) : permissionsForNewFile();
+  // The owner first: changing it clears the set-id bits that the mode then puts back.
+  if (!writeAll(fd, text) || (replaced && !takeOwnerOf(fd, *replaced)) || ::fchmod(fd, mode) != 0 ||
+      ::fsync(fd) != 0 || !temporary.fd().closeNow()) {
     return false;
   }
   if (::rename(temporary.path().c_str(), path.c_str()) != 0) return false;
@@ -203,6 +216,24 @@ bool replaceFile(const std::string& path, const std::string& folder, std::string
   FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folderFd.valid()) ::fsync(folderFd.get());
   return true;
+}
+
+// The file a write goes to: `path` itself, or the file that a symbolic link there leads
+// to through any chain of links, so that the link stays and its target gets the values.
+// Nothing for a loop of links or a link text too long to read whole.
+std::optional<std::string> writeTarget(const std::string& path) {
+  constexpr int kMostLinks = 40;  // as many as the kernel follows
+  std::string current = path;
+  for (int links = 0; links <= kMostLinks; ++links) {
+    struct stat info {};
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
+    target.resize(static_cast<std::size_t>(length));
+    current = target.front() == '/' ? target : folderOf(current) + "/" + target;
+  }
+  return std::nullopt;
 }
 
 class SystemProfileFile : public ProfileFile {
@@ -217,26 +248,27 @@ class SystemProfileFile : public ProfileFile {
 
   bool writeString(const std::string& path, const std::string& section, const std::string& key,
                    const std::string& value) override {
-    const std::string folder = folderOf(path);
+    const std::optional<std::string> target = writeTarget(path);
+    if (!target) return false;
+    const std::string folder = folderOf(*target);
     struct stat folderInfo {};
     if (::stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode) ||
         !mayWrite(folder, folderInfo, W_OK | X_OK)) {
       return false;
     }
     struct stat fileInfo {};
-    const bool exists = ::stat(path.c_str(), &fileInfo) == 0;
+    const bool exists = ::stat(target->c_str(), &fileInfo) == 0;
     std::string current;
     if (exists) {
-      if (!S_ISREG(fileInfo.st_mode) || !mayWrite(path, fileInfo, W_OK)) return false;
-      std::optional<std::string> text = readFile(path);
+      if (!S_ISREG(fileInfo.st_mode) || !mayWrite(*target, fileInfo, W_OK)) return false;
+      std::optional<std::string> text = readFile(*target);
       if (!text) return false;
       current = std::move(*text);
     }
     const std::optional<std::string> updated = profileWrite(current, section, key, value);
     if (!updated) return false;
     if (exists && *updated == current) return true;
-    const mode_t mode = exists ? (fileInfo.st_mode & 07777) : permissionsForNewFile();
-    return replaceFile(path, folder, *updated, mode);
+    return replaceFile(*target, folder, *updated, exists ? &fileInfo : nullptr);
   }
 };
 
@@ -252,7 +284,7 @@ std::string profileRead(std::string_view text, std::string_view section, std::st
     if (meaning.kind == LineKind::Section) {
       if (inSection) break;  // only the first section of the name counts
       inSection = equalsIgnoringAsciiCase(meaning.name, section);
-    } else if (inSection && meaning.kind == LineKind::Key && !key.empty() &&
+    } else if (inSection && meaning.kind == LineKind::Key &&
                equalsIgnoringAsciiCase(meaning.name, key)) {
       return cutToReadMax(withoutMatchingQuotes(meaning.value));
     }
@@ -288,6 +320,8 @@ std::optional<std::string> profileWrite(std::string_view text, std::string_view 
     if (meaning.kind == LineKind::Section) break;
     if (meaning.kind != LineKind::Key) continue;
     if (equalsIgnoringAsciiCase(meaning.name, key)) {
+      // A key that already holds the value keeps its line as the user wrote it.
+      if (withoutMatchingQuotes(meaning.value) == value) return std::string(text);
       std::string& line = lines[i].text;
       line.replace(line.find('=') + 1, std::string::npos, value);
       return joinLines(lines);

@@ -47,15 +47,17 @@ class Registry {
                                                std::string_view path) const = 0;
 };
 
-// A registry export file that cannot be parsed. The message names the file and the line.
+// A file that is no registry export file, or whose text cannot be decoded into single
+// bytes. The message names the file and the line.
 class RegistryFormatError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
 // The registry kept in a text file in the registry export format ("REGEDIT4" or
-// "Windows Registry Editor Version 5.00"). The file is read at every openKey, so
-// nothing is cached; a missing file holds no keys.
+// "Windows Registry Editor Version 5.00"), read as the registry editor imports it: a
+// value the editor would not import is passed over and reads as missing. The file is
+// read at every openKey, so nothing is cached; a missing file holds no keys.
 std::unique_ptr<Registry> makeRegistryFile(std::string path);
 
 }  // namespace platform

@@ -1,13 +1,14 @@
 // The machine registry kept in a registry export file ("REGEDIT4" or "Windows Registry
 // Editor Version 5.00"), read-only.
 //
-// This file depends on nothing but the standard library, POSIX, Registry.h and
-// FileDescriptor.h: the engine library compiles it into itself.
+// This file depends on nothing but the C and C++ libraries (iconv among them), POSIX,
+// Registry.h and FileDescriptor.h: the engine library compiles it into itself.
 //
 // The whole file is turned into single-byte text first (a UTF-16LE or UTF-8 file is
 // decoded; a character beyond U+00FF has no single-byte form and makes the file
 // unreadable, since a value would otherwise come back changed). It is then parsed whole
-// at every openKey, so a damaged file is reported as such whichever key is asked for.
+// at every openKey, so a file that is no registry file is reported as such whichever key
+// is asked for; lines the registry editor would not import are passed over.
 
 #include "Registry.h"
 
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,7 +86,8 @@ std::optional<std::string> readFileBytes(const std::string& path) {
   }
 }
 
-// Collects decoded characters as single-byte text, counting lines for the messages.
+// Collects decoded characters as single-byte text, counting lines (ended by CR LF, LF or
+// a lone CR) for the messages.
 class SingleByteSink {
  public:
   explicit SingleByteSink(const std::string& path) : path_(path) {}
@@ -92,7 +95,8 @@ class SingleByteSink {
     if (codePoint > 0xFF) {
       fail(path_, line_, "the character U+" + hex4(codePoint) + " has no single-byte form");
     }
-    if (codePoint == '\n') ++line_;
+    if (codePoint == '\r' || (codePoint == '\n' && previous_ != '\r')) ++line_;
+    previous_ = codePoint;
     text_ += static_cast<char>(codePoint);
   }
   std::size_t line() const { return line_; }
@@ -101,56 +105,61 @@ class SingleByteSink {
  private:
   const std::string& path_;
   std::size_t line_ = 1;
+  std::uint32_t previous_ = 0;
   std::string text_;
 };
 
-std::string decodeUtf16Le(std::string_view bytes, const std::string& path) {
-  SingleByteSink sink(path);
-  if (bytes.size() % 2 != 0) fail(path, sink.line(), "the UTF-16 text ends in half a character");
-  auto unit = [&](std::size_t i) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[i]) |
-                                      static_cast<unsigned char>(bytes[i + 1]) << 8);
-  };
-  for (std::size_t i = 0; i < bytes.size(); i += 2) {
-    std::uint32_t c = unit(i);
-    if (c >= 0xD800 && c <= 0xDBFF && i + 3 < bytes.size()) {
-      std::uint32_t low = unit(i + 2);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-        i += 2;
-      }
-    }
-    sink.put(c);  // an unpaired surrogate is above U+00FF and refused there
+// A conversion descriptor of the C library, closed when it goes out of scope.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : descriptor_(::iconv_open(to, from)) {}
+  ~Converter() {
+    if (valid()) ::iconv_close(descriptor_);
   }
-  return sink.take();
-}
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
 
-std::string decodeUtf8(std::string_view bytes, const std::string& path) {
+  bool valid() const { return descriptor_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t get() const { return descriptor_; }
+
+ private:
+  iconv_t descriptor_;
+};
+
+// The file's text in `encoding` ("UTF-8" or "UTF-16LE") as single-byte text. The C
+// library's decoder does the decoding: it refuses overlong forms, encoded surrogates,
+// code points past U+10FFFF and stray or missing continuation bytes, which are reported
+// with the line they stand on.
+std::string decodeUnicode(std::string_view bytes, const char* encoding, const std::string& path) {
+  const Converter converter("UTF-32LE", encoding);
+  if (!converter.valid()) fail(path, 1, std::string("no decoder for ") + encoding + " text");
+  std::string units(bytes.size() * 4 + 4, '\0');  // every byte gives at most one code point
+  char* in = const_cast<char*>(bytes.data());     // iconv takes char**, reads only
+  std::size_t inLeft = bytes.size();
+  char* out = units.data();
+  std::size_t outLeft = units.size();
+  const bool converted =
+      ::iconv(converter.get(), &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1);
+  const int error = errno;
+
   SingleByteSink sink(path);
-  for (std::size_t i = 0; i < bytes.size();) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    std::size_t length = lead < 0x80           ? 1
-                         : (lead >> 5) == 0x6  ? 2
-                         : (lead >> 4) == 0xE  ? 3
-                         : (lead >> 3) == 0x1E ? 4
-                                               : 0;
-    if (length == 0 || i + length > bytes.size()) fail(path, sink.line(), "invalid UTF-8 text");
-    std::uint32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(bytes[i + k]);
-      if ((next & 0xC0) != 0x80) fail(path, sink.line(), "invalid UTF-8 text");
-      c = (c << 6) | (next & 0x3F);
-    }
-    sink.put(c);
-    i += length;
+  for (const char* unit = units.data(); unit < out; unit += 4) {
+    std::uint32_t codePoint = 0;
+    for (int i = 3; i >= 0; --i) codePoint = codePoint << 8 | static_cast<unsigned char>(unit[i]);
+    sink.put(codePoint);
+  }
+  if (!converted) {
+    const std::string text = std::string(encoding) + " text";
+    fail(path, sink.line(),
+         error == EINVAL ? "the " + text + " ends inside a character" : "invalid " + text);
   }
   return sink.take();
 }
 
 // The file as single-byte text. A file without a byte-order mark is taken byte for byte.
 std::string decodeFile(std::string_view bytes, const std::string& path) {
-  if (bytes.starts_with("\xFF\xFE")) return decodeUtf16Le(bytes.substr(2), path);
-  if (bytes.starts_with("\xEF\xBB\xBF")) return decodeUtf8(bytes.substr(3), path);
+  if (bytes.starts_with("\xFF\xFE")) return decodeUnicode(bytes.substr(2), "UTF-16LE", path);
+  if (bytes.starts_with("\xEF\xBB\xBF")) return decodeUnicode(bytes.substr(3), "UTF-8", path);
   if (bytes.starts_with("\xFE\xFF")) fail(path, 1, "big-endian UTF-16 is not supported");
   return std::string(bytes);
 }
@@ -170,21 +179,34 @@ struct KeySection {
   std::vector<StoredValue> values;
 };
 
+// The names in a key path. A trailing backslash names no further key.
 std::vector<std::string> splitKeyPath(std::string_view path) {
   std::vector<std::string> parts;
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = path.find('\\', start);
     parts.emplace_back(path.substr(start, end == std::string_view::npos ? end : end - start));
-    if (end == std::string_view::npos) return parts;
+    if (end == std::string_view::npos) break;
     start = end + 1;
   }
+  while (parts.size() > 1 && parts.back().empty()) parts.pop_back();
+  return parts;
+}
+
+bool startsWithPath(const std::vector<std::string>& path, const std::vector<std::string>& prefix) {
+  return path.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), path.begin(), equalsIgnoringAsciiCase);
 }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view trimBlanks(std::string_view text) {
+std::string_view trimLeadingBlanks(std::string_view text) {
   while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+std::string_view trimBlanks(std::string_view text) {
+  text = trimLeadingBlanks(text);
   while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
   return text;
 }
@@ -196,7 +218,33 @@ int hexDigit(char c) {
   return -1;
 }
 
-// Parses the lines of one file, already single-byte text.
+// What may follow a value's data on its line: nothing but blanks, or a ";" comment.
+bool endsTheLine(std::string_view rest) {
+  rest = trimLeadingBlanks(rest);
+  return rest.empty() || rest.front() == ';';
+}
+
+// A number of one to eight hexadecimal digits, as "dword:" and "hex(<type>):" take it.
+std::optional<std::uint32_t> hexNumber(std::string_view digits) {
+  if (digits.empty() || digits.size() > 8) return std::nullopt;
+  std::uint32_t number = 0;
+  for (char c : digits) {
+    const int d = hexDigit(c);
+    if (d < 0) return std::nullopt;
+    number = number << 4 | static_cast<std::uint32_t>(d);
+  }
+  return number;
+}
+
+bool isTextType(RegType type) {
+  return type == RegType::String || type == RegType::ExpandString || type == RegType::MultiString;
+}
+
+// Parses the lines of one file, already single-byte text, as the registry editor imports
+// it: a line it would not import (a value with broken data, text it does not know) is
+// passed over and its value not taken, so that a value this system needs reads as
+// missing, never half-read. Only a file that is no registry file at all, or whose text
+// has no single-byte form, is refused with a RegistryFormatError.
 class RegFileParser {
  public:
   RegFileParser(std::string_view text, const std::string& path) : text_(text), path_(path) {}
@@ -215,43 +263,47 @@ class RegFileParser {
                std::string(kHeaderVersion5) + "\")");
     }
     std::string_view line;
-    while (nextLine(line)) parseLine(trimBlanks(line));
+    while (nextLine(line)) parseLine(trimLeadingBlanks(line));
     return std::move(sections_);
   }
 
  private:
+  // The next line; lines end in CR LF, LF or a lone CR.
   bool nextLine(std::string_view& line) {
     if (position_ >= text_.size()) return false;
     if (started_) ++lineNumber_;
     started_ = true;
-    std::size_t end = text_.find('\n', position_);
+    std::size_t end = text_.find_first_of("\r\n", position_);
     if (end == std::string_view::npos) end = text_.size();
     line = text_.substr(position_, end - position_);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    position_ = end + 1;
+    const bool crLf = end + 1 < text_.size() && text_[end] == '\r' && text_[end + 1] == '\n';
+    position_ = end + (crLf ? 2 : 1);
     return true;
   }
 
-  [[noreturn]] void error(const std::string& what) const { fail(path_, lineNumber_, what); }
-
   void parseLine(std::string_view line) {
-    if (line.empty() || line.front() == ';') return;
-    if (line.front() == '[') return parseKeyLine(line);
+    if (line.empty() || line.front() == ';' || line.front() == '#') return;
+    if (line.front() == '[') return parseKeyLine(trimBlanks(line));
     if (line.front() == '"' || line.front() == '@') return parseValueLine(line);
-    error("unexpected text \"" + std::string(line) + "\"");
+    // Any other line is not imported.
   }
 
   void parseKeyLine(std::string_view line) {
-    if (line.back() != ']' || line.size() < 3) error("a key line must end with \"]\"");
-    std::string_view name = line.substr(1, line.size() - 2);
-    if (name.front() == '-') {  // a deletion: the values below it belong to no key
-      current_ = nullptr;
-      deletedKey_ = true;
+    current_ = nullptr;  // until the line proves to name a key
+    // "[ name]" names no key; "[name ]" keeps the blank in the name.
+    if (line.size() < 3 || line.back() != ']' || isBlank(line[1])) return;
+    const std::string_view name = line.substr(1, line.size() - 2);
+    if (name.front() == '-') {
+      // A deletion takes the key and its subkeys as far as the file has named them; the
+      // values below the line belong to no key.
+      const std::vector<std::string> deleted = splitKeyPath(name.substr(1));
+      std::erase_if(sections_, [&](const KeySection& section) {
+        return startsWithPath(section.path, deleted);
+      });
       return;
     }
     sections_.push_back(KeySection{splitKeyPath(name), {}});
     current_ = &sections_.back();  // valid until the next key line replaces it
-    deletedKey_ = false;
   }
 
   void parseValueLine(std::string_view line) {
@@ -259,150 +311,172 @@ class RegFileParser {
     if (line.front() == '@') {
       line.remove_prefix(1);
     } else {
-      name = parseQuoted(line);
+      std::optional<std::string> quoted = parseQuoted(line);
+      if (!quoted) return;
+      name = std::move(*quoted);
     }
-    line = trimBlanks(line);
-    if (line.empty() || line.front() != '=') error("\"=\" expected after the value name");
-    line = trimBlanks(line.substr(1));
-    if (!current_ && !deletedKey_) error("a value before the first key line");
+    line = trimLeadingBlanks(line);
+    if (line.empty() || line.front() != '=') return;
+    line = trimLeadingBlanks(line.substr(1));
 
     StoredValue value{std::move(name), RegType::None, {}};
-    if (line == "-") {
+    if (!line.empty() && line.front() == '-' && endsTheLine(line.substr(1))) {
       value.deleted = true;
-    } else {
-      parseData(line, value);
+    } else if (!parseData(line, value)) {
+      return;
     }
-    if (current_) {
-      eraseValue(value.name);
-      current_->values.push_back(std::move(value));
-    }
-  }
-
-  void eraseValue(std::string_view name) {
-    std::erase_if(current_->values,
-                  [&](const StoredValue& v) { return equalsIgnoringAsciiCase(v.name, name); });
+    if (!current_) return;  // a value below no key, or below a deletion
+    std::erase_if(current_->values, [&](const StoredValue& v) {
+      return equalsIgnoringAsciiCase(v.name, value.name);
+    });
+    current_->values.push_back(std::move(value));
   }
 
   // A quoted text at the start of `rest`, with \\ and \" undone; `rest` moves past it.
-  std::string parseQuoted(std::string_view& rest) {
+  // Nothing when the quote is not closed on the line or holds another escape.
+  static std::optional<std::string> parseQuoted(std::string_view& rest) {
     std::string out;
-    std::size_t i = 1;
-    for (; i < rest.size() && rest[i] != '"'; ++i) {
-      if (rest[i] == '\\') {
-        if (i + 1 >= rest.size()) error("a quoted text has no closing quote");
-        const char next = rest[++i];
-        if (next != '\\' && next != '"') {
-          error(std::string("unknown escape \"\\") + next + "\" in a quoted text");
-        }
-        out += next;
-      } else {
-        out += rest[i];
+    for (std::size_t i = 1; i < rest.size(); ++i) {
+      if (rest[i] == '"') {
+        rest.remove_prefix(i + 1);
+        return out;
       }
+      if (rest[i] == '\\') {
+        if (i + 1 >= rest.size() || (rest[i + 1] != '\\' && rest[i + 1] != '"'))
+          return std::nullopt;
+        ++i;
+      }
+      out += rest[i];
     }
-    if (i >= rest.size()) error("a quoted text has no closing quote");
-    rest.remove_prefix(i + 1);
-    return out;
+    return std::nullopt;
   }
 
-  void parseData(std::string_view data, StoredValue& value) {
+  // The value's type and data; false when the editor would not import it.
+  bool parseData(std::string_view data, StoredValue& value) {
     if (!data.empty() && data.front() == '"') {
+      std::optional<std::string> text = parseQuoted(data);
+      if (!text || !endsTheLine(data)) return false;
       value.type = RegType::String;
-      value.data = parseQuoted(data);
-      value.data += '\0';
-      expectEnd(data);
-    } else if (data.starts_with("dword:")) {
-      value.type = RegType::DWord;
-      value.data = parseDword(data.substr(6));
-    } else if (data.starts_with("hex:")) {
-      value.type = RegType::Binary;
-      value.data = parseHexList(data.substr(4));
+      value.data = std::move(*text) + '\0';
+      return true;
+    }
+    if (data.starts_with("dword:")) return parseDword(data.substr(6), value);
+    std::optional<std::uint32_t> type;
+    if (data.starts_with("hex:")) {
+      type = static_cast<std::uint32_t>(RegType::Binary);
+      data.remove_prefix(4);
     } else if (data.starts_with("hex(")) {
       const std::size_t close = data.find("):");
-      if (close == std::string_view::npos) error("\"hex(<type>):\" expected");
-      value.type = static_cast<RegType>(parseHexNumber(data.substr(4, close - 4)));
-      std::string bytes = parseHexList(data.substr(close + 2));
-      value.data = isTextType(value.type) ? textFromStoredBytes(bytes) : std::move(bytes);
+      if (close == std::string_view::npos) return false;
+      type = hexNumber(data.substr(4, close - 4));
+      data.remove_prefix(close + 2);
     } else {
-      error("unknown value data \"" + std::string(data) + "\"");
+      return false;
     }
-  }
-
-  void expectEnd(std::string_view rest) const {
-    if (!trimBlanks(rest).empty())
-      error("unexpected text after the value: \"" + std::string(rest) + "\"");
-  }
-
-  std::uint32_t parseHexNumber(std::string_view digits) const {
-    if (digits.empty() || digits.size() > 8)
-      error("a number of one to eight hexadecimal digits expected");
-    std::uint32_t number = 0;
-    for (char c : digits) {
-      const int d = hexDigit(c);
-      if (d < 0) error("\"" + std::string(digits) + "\" is not a hexadecimal number");
-      number = number << 4 | static_cast<std::uint32_t>(d);
+    // The list is read whole even for a type in error, so that its continuation lines
+    // are not taken for lines of their own.
+    std::optional<std::string> bytes = parseHexList(data);
+    if (!type || !bytes) return false;
+    value.type = static_cast<RegType>(*type);
+    if (!isTextType(value.type)) {
+      value.data = std::move(*bytes);
+      return true;
     }
-    return number;
+    std::optional<std::string> text = textFromStoredBytes(*bytes);
+    if (!text) return false;
+    value.data = std::move(*text);
+    return true;
   }
 
-  std::string parseDword(std::string_view digits) const {
-    const std::uint32_t number = parseHexNumber(trimBlanks(digits));
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-      bytes[static_cast<std::size_t>(i)] = static_cast<char>(number >> (8 * i) & 0xFF);
-    return bytes;
+  static bool parseDword(std::string_view text, StoredValue& value) {
+    text = trimLeadingBlanks(text);
+    std::size_t digits = 0;
+    while (digits < text.size() && hexDigit(text[digits]) >= 0) ++digits;
+    const std::optional<std::uint32_t> number = hexNumber(text.substr(0, digits));
+    if (!number || !endsTheLine(text.substr(digits))) return false;
+    value.type = RegType::DWord;
+    value.data.assign(4, '\0');
+    for (std::size_t i = 0; i < 4; ++i)
+      value.data[i] = static_cast<char>(*number >> (8 * i) & 0xFF);
+    return true;
   }
 
-  // Comma-separated byte pairs; a trailing "\" continues the list on the next line.
-  std::string parseHexList(std::string_view list) {
+  enum class ListPart { Ends, Continues, Refused };
+
+  // Comma-separated byte pairs. A "\\" after a comma (or first of all) continues the
+  // list on the next line; blank lines and ";" comment lines between are passed over, a
+  // "#" line refuses the value, and the end of the file ends the list.
+  std::optional<std::string> parseHexList(std::string_view part) {
     std::string bytes;
-    for (;;) {
-      list = trimBlanks(list);
-      const bool continued = list.ends_with('\\');
-      if (continued) list = trimBlanks(list.substr(0, list.size() - 1));
-      if (list.ends_with(','))
-        list.remove_suffix(1);
-      else if (continued && !list.empty())
-        error("\",\" expected before the line continuation");
-      appendHexBytes(list, bytes);
-      if (!continued) return bytes;
-      std::string_view next;
-      if (!nextLine(next)) error("the file ends inside a continued hexadecimal list");
-      list = next;
-      if (list.empty()) error("an empty continuation line");
+    for (bool continuation = false;; continuation = true) {
+      switch (scanHexPart(part, continuation, bytes)) {
+        case ListPart::Ends:
+          return bytes;
+        case ListPart::Refused:
+          return std::nullopt;
+        case ListPart::Continues:
+          break;
+      }
+      std::string_view line;
+      for (;;) {
+        if (!nextLine(line)) return bytes;
+        line = trimLeadingBlanks(line);
+        if (line.empty() || line.front() == ';') continue;
+        if (line.front() == '#') return std::nullopt;
+        break;
+      }
+      part = line;
     }
   }
 
-  void appendHexBytes(std::string_view list, std::string& bytes) const {
-    if (list.empty()) return;
-    std::size_t start = 0;
-    for (;;) {
-      const std::size_t comma = list.find(',', start);
-      const std::string_view item =
-          trimBlanks(list.substr(start, comma == std::string_view::npos ? comma : comma - start));
-      const int high = item.size() == 2 ? hexDigit(item[0]) : -1;
-      const int low = item.size() == 2 ? hexDigit(item[1]) : -1;
-      if (high < 0 || low < 0) error("\"" + std::string(item) + "\" is not a byte in hexadecimal");
+  static ListPart scanHexPart(std::string_view part, bool continuation, std::string& bytes) {
+    std::size_t i = 0;
+    const auto skipBlanks = [&] {
+      while (i < part.size() && isBlank(part[i])) ++i;
+    };
+    const auto atLineEnd = [&] { return i == part.size() || part[i] == ';'; };
+    for (bool first = true;; first = false) {
+      skipBlanks();
+      if (atLineEnd()) return ListPart::Ends;
+      if (part[i] == '\\') {
+        if (continuation && first) return ListPart::Refused;  // a line of "\\" alone
+        ++i;
+        skipBlanks();
+        return atLineEnd() ? ListPart::Continues : ListPart::Refused;
+      }
+      const int high = hexDigit(part[i]);
+      const int low = i + 1 < part.size() ? hexDigit(part[i + 1]) : -1;
+      if (high < 0 || low < 0) return ListPart::Refused;
       bytes += static_cast<char>(high << 4 | low);
-      if (comma == std::string_view::npos) return;
-      start = comma + 1;
+      i += 2;
+      if (i < part.size() && part[i] == ',') {
+        ++i;
+        continue;
+      }
+      skipBlanks();
+      return atLineEnd() ? ListPart::Ends : ListPart::Refused;
     }
-  }
-
-  static bool isTextType(RegType type) {
-    return type == RegType::String || type == RegType::ExpandString || type == RegType::MultiString;
   }
 
   // Text stored as bytes: UTF-16LE in a version 5 file, single bytes in a REGEDIT4 one.
-  std::string textFromStoredBytes(const std::string& bytes) const {
-    if (!unicodeData_) return bytes;
-    if (bytes.size() % 2 != 0) error("UTF-16 text data with an odd number of bytes");
+  // A text without its terminating NUL gets one, as the editor adds it. Nothing for
+  // UTF-16 data that ends in half a character.
+  std::optional<std::string> textFromStoredBytes(const std::string& bytes) const {
     std::string text;
-    for (std::size_t i = 0; i < bytes.size(); i += 2) {
-      const unsigned unit = static_cast<unsigned char>(bytes[i]) |
-                            static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8;
-      if (unit > 0xFF) error("the character U+" + hex4(unit) + " has no single-byte form");
-      text += static_cast<char>(unit);
+    if (!unicodeData_) {
+      text = bytes;
+    } else {
+      if (bytes.size() % 2 != 0) return std::nullopt;
+      for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        const unsigned unit = static_cast<unsigned char>(bytes[i]) |
+                              static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+        if (unit > 0xFF) {
+          fail(path_, lineNumber_, "the character U+" + hex4(unit) + " has no single-byte form");
+        }
+        text += static_cast<char>(unit);
+      }
     }
+    if (!text.empty() && text.back() != '\0') text += '\0';
     return text;
   }
 
@@ -412,7 +486,6 @@ class RegFileParser {
   std::size_t lineNumber_ = 1;
   bool started_ = false;
   bool unicodeData_ = false;
-  bool deletedKey_ = false;
   std::vector<KeySection> sections_;
   KeySection* current_ = nullptr;  // the last section, or none before the first key line
 };
@@ -446,11 +519,6 @@ class FileRegistryKey : public RegistryKey {
 
   std::vector<StoredValue> values_;
 };
-
-bool startsWithPath(const std::vector<std::string>& path, const std::vector<std::string>& prefix) {
-  return path.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), path.begin(), equalsIgnoringAsciiCase);
-}
 
 class FileRegistry : public Registry {
  public:

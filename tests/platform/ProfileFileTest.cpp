@@ -3,12 +3,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "TempDir.h"
 
+using namespace std::string_literals;
 using platform::profileRead;
 using platform::profileWrite;
 namespace fs = std::filesystem;
@@ -79,11 +84,11 @@ TEST(ProfileRead, FollowsTheProfileRules) {
       {"Missing", "LANGDRIVER", "ERROR"},
       {"Init", "", "ERROR"},
   };
-  for (const char* end : {"\n", "\r\n"}) {
+  for (const char* end : {"\n", "\r\n", "\r"}) {
     const std::string text = withLineEnds(kSettings, end);
     for (const auto& c : cases) {
       EXPECT_EQ(profileRead(text, c.section, c.key, "ERROR"), c.expected)
-          << "[" << c.section << "] " << c.key << (end[0] == '\r' ? " CRLF" : " LF");
+          << "[" << c.section << "] " << c.key << " line end " << testing::PrintToString(end);
     }
   }
 }
@@ -120,9 +125,13 @@ TEST(ProfileWrite, ChangesOnlyItsOwnLine) {
        "[Init]\nA=1\n[Date]\nMODE=0\n"},
       {"heading without line end", "[Init]", "Init", "A", "1", "[Init]\r\nA=1\r\n"},
       {"key after a last line ending in a lone CR", "[Init]\nA=1\r", "Init", "B", "2",
-       "[Init]\nA=1\r\r\nB=2\n"},
+       "[Init]\nA=1\rB=2\n"},
       {"section after a last line ending in a lone CR", "[Init]\nA=1\r", "Date", "MODE", "0",
-       "[Init]\nA=1\r\r\n[Date]\nMODE=0\n"},
+       "[Init]\nA=1\r[Date]\nMODE=0\n"},
+      {"lone CR line ends kept", "[Init]\rA=1\rB=2\r", "Init", "A", "x", "[Init]\rA=x\rB=2\r"},
+      {"new lines take a lone CR", "[Init]\rA=1\r", "Init", "B", "2", "[Init]\rA=1\rB=2\r"},
+      {"a stored value keeps its blanks and quotes", "[Init]\nA = \"x\" \n", "Init", "A", "x",
+       "[Init]\nA = \"x\" \n"},
       {"first of duplicates", "[Init]\nA=1\nA=2\n[init]\nA=3\n", "INIT", "a", "9",
        "[Init]\nA=9\nA=2\n[init]\nA=3\n"},
       {"mixed line ends kept", "[Init]\r\nA=1\nB=2\r\n", "Init", "A", "x",
@@ -175,6 +184,102 @@ TEST(ProfileWrite, WhatIsWrittenReadsBack) {
             << text << "|" << section << "|" << key;
       }
     }
+  }
+}
+
+// Cases from the peer's conformance suite for the profile functions
+// (dlls/kernel32/tests/profile.c), in our own data: file text in, value or file text out.
+TEST(ProfileRead, AgreesWithThePlatformsPublishedCases) {
+  const std::string crLf =
+      "[Paths]\r\nhome=/srv\r\nquoted=\"/opt\"\r\nbare\r\nshort=a\r\n[Empty]\r\n";
+  std::string loneCr = crLf;
+  std::erase(loneCr, '\n');
+  const std::string odd = "\r\nkey=outside\r\n[]\r\nkey=unnamed section\r\n[Paths]\r\n=no name\r\n";
+  const struct {
+    const char* peerCase;
+    std::string text;
+    const char* section;
+    const char* key;
+    const char* defaultValue;
+    std::string expected;
+  } cases[] = {
+      {"test_GetPrivateProfileString: successful case", crLf, "Paths", "home", "dflt", "/srv"},
+      {"test_GetPrivateProfileString: case does not match", crLf, "PATHS", "HoMe", "dflt", "/srv"},
+      {"test_GetPrivateProfileString: quotation marks stripped", crLf, "Paths", "quoted", "dflt",
+       "/opt"},
+      {"test_GetPrivateProfileString: output is 1 character", crLf, "Paths", "short", "dflt", "a"},
+      {"test_GetPrivateProfileString: key missing", crLf, "Paths", "nokey", "dflt", "dflt"},
+      {"test_GetPrivateProfileString: line without =", crLf, "Paths", "bare", "dflt", "dflt"},
+      {"test_GetPrivateProfileString: section missing", crLf, "None", "home", "dflt", "dflt"},
+      {"test_GetPrivateProfileString: empty section name", crLf, "", "home", "dflt", "dflt"},
+      {"test_GetPrivateProfileString: empty key name", crLf, "Paths", "", "dflt", "dflt"},
+      {"test_GetPrivateProfileString: section without keys", crLf, "Empty", "x", "", ""},
+      {"test_GetPrivateProfileString: default loses trailing blanks", crLf, "", "x", "one two  ",
+       "one two"},
+      {"test_GetPrivateProfileString: CR only, successful case", loneCr, "Paths", "home", "dflt",
+       "/srv"},
+      {"test_GetPrivateProfileString: CR only, quotation marks", loneCr, "Paths", "quoted", "dflt",
+       "/opt"},
+      {"test_GetPrivateProfileString: CR only, line without =", loneCr, "Paths", "bare", "dflt",
+       "dflt"},
+      {"test_profile_string: a key before any section", odd, "", "key", "dflt", "unnamed section"},
+      {"test_profile_string: a line with no key name", odd, "Paths", "", "dflt", "no name"},
+      {"test_profile_sections_names: blanks inside the brackets", "[ Paths ]\r\nhome=/srv\r\n",
+       "Paths", "home", "dflt", "/srv"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(profileRead(c.text, c.section, c.key, c.defaultValue), c.expected) << c.peerCase;
+  }
+}
+
+TEST(ProfileWrite, AgreesWithThePlatformsPublishedCases) {
+  const std::string built =
+      "[Init]\r\nLANGDRIVER=ascii\r\nLOCALSHARE=FALSE\r\n[Date]\r\nMODE=0\r\n";
+  const std::string nulsFirst = "Notes \0 kept \0 as \0 they are"s;
+  const std::string keysThenNul = "[Init]\r\nA=1\r\nB=\r\nC\r\nD=4\r\n\0"s;
+  const struct {
+    const char* peerCase;
+    std::string before;
+    const char* section;
+    const char* key;
+    const char* value;
+    std::string after;
+  } cases[] = {
+      {"test_WritePrivateProfileString: empty lpString", "", "Date", "MODE", "",
+       "[Date]\r\nMODE=\r\n"},
+      {"test_WritePrivateProfileString: a new section goes last", built, "Time", "AMSTRING", "AM",
+       built + "[Time]\r\nAMSTRING=AM\r\n"},
+      {"test_WritePrivateProfileString: a new key goes after its section's keys", built, "Init",
+       "MEMSIZE", "16",
+       "[Init]\r\nLANGDRIVER=ascii\r\nLOCALSHARE=FALSE\r\nMEMSIZE=16\r\n[Date]\r\nMODE=0\r\n"},
+      {"test_WritePrivateProfileString: NULs before the first section are kept", nulsFirst, "Init",
+       "A", "1", nulsFirst + "\r\n[Init]\r\nA=1\r\n"},
+      {"test_profile_string: a key added to a file that ends in a NUL", keysThenNul, "Init", "E",
+       "5", "[Init]\r\nA=1\r\nB=\r\nC\r\nD=4\r\nE=5\r\n\0"s},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(profileWrite(c.before, c.section, c.key, c.value), c.after) << c.peerCase;
+  }
+}
+
+// Whatever a read gives can be written back, and writing it back changes nothing.
+TEST(ProfileWrite, WritingBackWhatWasReadChangesNothing) {
+  const struct {
+    const char* what;
+    std::string text;
+    const char* key;
+    const char* expected;
+  } cases[] = {
+      {"CR CR LF", "[Date]\r\nMODE=x\r\r\nSEPARATOR=/\r\n", "MODE", "x"},
+      {"lone CR", "[Date]\rMODE=x\rSEPARATOR=/\r", "SEPARATOR", "/"},
+      {"last line without an end", "[Date]\nMODE=x\nSEPARATOR=/", "SEPARATOR", "/"},
+      {"blanks and quotes", "[Date]\n  MODE = ' x ' \n", "MODE", " x "},
+      {"empty value", "[Date]\nMODE=\r\n", "MODE", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string read = profileRead(c.text, "Date", c.key, "ERROR");
+    EXPECT_EQ(read, c.expected) << c.what;
+    EXPECT_EQ(profileWrite(c.text, "Date", c.key, read), c.text) << c.what;
   }
 }
 
@@ -262,6 +367,167 @@ TEST_F(ProfileFileOnDisk, RefusedEntryLeavesTheFileAlone) {
 TEST_F(ProfileFileOnDisk, UnreadableOrOddPathsGiveTheDefault) {
   EXPECT_EQ(profile->readString(dir.path().string(), "Init", "A", "ERROR"), "ERROR");
   EXPECT_EQ(profile->readString(dir.file("absent/x.INI"), "Init", "A", "ERROR"), "ERROR");
+}
+
+}  // namespace
+
+namespace {
+
+struct FileId {
+  ino_t inode = 0;
+  mode_t mode = 0;
+  uid_t owner = 0;
+  gid_t group = 0;
+};
+
+FileId idOf(const std::string& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return {};
+  return {info.st_ino, static_cast<mode_t>(info.st_mode & 07777), info.st_uid, info.st_gid};
+}
+
+bool isSymbolicLink(const std::string& file) {
+  struct stat info {};
+  return ::lstat(file.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+std::vector<std::string> allEntries(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (auto it = fs::recursive_directory_iterator(folder, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    names.push_back(it->path().lexically_relative(folder).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A settings file as it may stand on disk: the path the program writes, and where the
+// text really lives.
+struct Layout {
+  const char* what;
+  void (*make)(const TempDir& dir);
+  const char* path;    // what the program writes to, inside the scratch folder
+  const char* target;  // where the text lives
+  bool written;
+  const char* keepsOldText;  // another name that must still hold the old text, if any
+};
+
+constexpr const char* kOld = "; kept\r\n[Init]\r\nLANGDRIVER=old\r\n";
+constexpr const char* kNew = "; kept\r\n[Init]\r\nLANGDRIVER=new\r\n";
+
+void makeFile(const TempDir& dir, const char* name, mode_t mode) {
+  fs::create_directories((dir.path() / name).parent_path());
+  dir.write(name, kOld);
+  ::chmod(dir.file(name).c_str(), mode);
+  // A root-owned program writing for a user: the file stays the user's.
+  if (::geteuid() == 0) (void)::chown(dir.file(name).c_str(), 4321, 4322);
+}
+
+void makeLink(const TempDir& dir, const char* name, const std::string& target) {
+  fs::create_directories((dir.path() / name).parent_path());
+  fs::create_symlink(target, dir.path() / name);
+}
+
+const Layout kLayouts[] = {
+    {"plain file", [](const TempDir& d) { makeFile(d, "bin/ravelstone.INI", 0640); },
+     "bin/ravelstone.INI", "bin/ravelstone.INI", true, nullptr},
+    {"hard link: this name is replaced, the other keeps the old text",
+     [](const TempDir& d) {
+       makeFile(d, "bin/ravelstone.INI", 0640);
+       fs::create_hard_link(d.path() / "bin/ravelstone.INI", d.path() / "bin/other.INI");
+     },
+     "bin/ravelstone.INI", "bin/ravelstone.INI", true, "bin/other.INI"},
+    {"relative symbolic link into another folder",
+     [](const TempDir& d) {
+       makeFile(d, "etc/settings.INI", 0640);
+       makeLink(d, "bin/ravelstone.INI", "../etc/settings.INI");
+     },
+     "bin/ravelstone.INI", "etc/settings.INI", true, nullptr},
+    {"chain of an absolute and a relative link",
+     [](const TempDir& d) {
+       makeFile(d, "etc/settings.INI", 0600);
+       makeLink(d, "mid/settings.INI", "../etc/settings.INI");
+       makeLink(d, "bin/ravelstone.INI", d.file("mid/settings.INI"));
+     },
+     "bin/ravelstone.INI", "etc/settings.INI", true, nullptr},
+    {"read-only file", [](const TempDir& d) { makeFile(d, "bin/ravelstone.INI", 0444); },
+     "bin/ravelstone.INI", "bin/ravelstone.INI", false, nullptr},
+    {"read-only folder",
+     [](const TempDir& d) {
+       makeFile(d, "bin/ravelstone.INI", 0640);
+       ::chmod(d.file("bin").c_str(), 0555);
+     },
+     "bin/ravelstone.INI", "bin/ravelstone.INI", false, nullptr},
+    {"link into a read-only folder",
+     [](const TempDir& d) {
+       makeFile(d, "etc/settings.INI", 0640);
+       ::chmod(d.file("etc").c_str(), 0555);
+       makeLink(d, "bin/ravelstone.INI", "../etc/settings.INI");
+     },
+     "bin/ravelstone.INI", "etc/settings.INI", false, nullptr},
+    {"missing folder", [](const TempDir&) {}, "absent/ravelstone.INI", "absent/ravelstone.INI",
+     false, nullptr},
+    {"loop of links",
+     [](const TempDir& d) {
+       makeLink(d, "bin/ravelstone.INI", "loop.INI");
+       makeLink(d, "bin/loop.INI", "ravelstone.INI");
+     },
+     "bin/ravelstone.INI", "bin/ravelstone.INI", false, nullptr},
+};
+
+TEST(ProfileFileLayouts, EachLayoutIsWrittenThroughOrLeftAlone) {
+  for (const Layout& layout : kLayouts) {
+    SCOPED_TRACE(layout.what);
+    TempDir dir;
+    layout.make(dir);
+    const std::string path = dir.file(layout.path);
+    const std::string target = dir.file(layout.target);
+    const bool wasLink = isSymbolicLink(path);
+    const FileId before = idOf(target);
+    const std::string textBefore = readWholeFile(target);
+    const std::vector<std::string> entriesBefore = allEntries(dir.path());
+
+    EXPECT_EQ(platform::makeProfileFile()->writeString(path, "Init", "LANGDRIVER", "new"),
+              layout.written);
+
+    const FileId after = idOf(target);
+    EXPECT_EQ(readWholeFile(target), layout.written ? kNew : textBefore);
+    EXPECT_EQ(readWholeFile(path), readWholeFile(target));
+    EXPECT_EQ(isSymbolicLink(path), wasLink);
+    EXPECT_EQ(after.inode != before.inode, layout.written) << "replaced, not rewritten in place";
+    EXPECT_EQ(after.mode, before.mode);
+    EXPECT_EQ(after.owner, before.owner);
+    EXPECT_EQ(after.group, before.group);
+    if (layout.keepsOldText) {
+      EXPECT_EQ(readWholeFile(dir.file(layout.keepsOldText)), kOld);
+    }
+    EXPECT_EQ(allEntries(dir.path()), entriesBefore) << "no temporary file left";
+  }
+}
+
+TEST(ProfileFileLayouts, LinkToAMissingFileCreatesItsTarget) {
+  TempDir dir;
+  makeLink(dir, "bin/ravelstone.INI", "../etc/settings.INI");
+  fs::create_directories(dir.path() / "etc");
+  ASSERT_TRUE(
+      platform::makeProfileFile()->writeString(dir.file("bin/ravelstone.INI"), "Init", "A", "1"));
+  EXPECT_TRUE(isSymbolicLink(dir.file("bin/ravelstone.INI")));
+  EXPECT_EQ(readWholeFile(dir.file("etc/settings.INI")), "[Init]\r\nA=1\r\n");
+}
+
+// A reader that opened the file before a write goes on reading the old text whole: the
+// new text is put in place by a rename, never written into the file being read.
+TEST(ProfileFileLayouts, AReaderOfTheOldFileSeesItWhole) {
+  TempDir dir;
+  const std::string path = dir.write("ravelstone.INI", kOld);
+  std::ifstream reader(path, std::ios::binary);
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(platform::makeProfileFile()->writeString(path, "Init", "LANGDRIVER", "new"));
+  const std::string seen((std::istreambuf_iterator<char>(reader)),
+                         std::istreambuf_iterator<char>());
+  EXPECT_EQ(seen, kOld);
+  EXPECT_EQ(readWholeFile(path), kNew);
 }
 
 }  // namespace

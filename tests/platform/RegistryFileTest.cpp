@@ -173,39 +173,40 @@ TEST(RegistryFile, LaterDefinitionsReplaceEarlierOnesAndDeletedValuesAreGone) {
   EXPECT_FALSE(readValue(file, "K", "B"));
 }
 
-TEST(RegistryFile, MalformedFileIsReportedWithFileAndLine) {
+// A file that is no registry file at all, or whose text cannot be decoded into single
+// bytes, is refused with the file and the line.
+TEST(RegistryFile, FileThatCannotBeReadIsReportedWithFileAndLine) {
   struct Case {
-    const char* text;
+    std::string text;
     int line;
   };
   const Case cases[] = {
       {"", 1},
       {"REGEDIT5\n", 1},
-      {"REGEDIT4\n\"A\"=\"1\"\n", 2},                                   // value before any key
-      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=\"open\n", 3},         // no closing quote
-      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=\"C:\\BDE\\\"\n", 3},  // unescaped backslashes
-      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=\"C:\\", 3},           // ends after a backslash
-      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K\n", 2},
-      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\n\"A\"=dword:123456789\n", 4},
-      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=dword:xyz\n", 3},
-      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=hex:1,2\n", 3},
-      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=hex:01,02,\\\n", 3},  // ends mid-list
-      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=hex:01,\\\n  zz\n", 4},
-      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=hex(2\n", 3},
-      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=\"1\" trailing\n", 3},
-      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\" \"1\"\n", 3},
-      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\nA=1\n", 3},
-      {"REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=float:1\n", 3},
-      {"Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=hex(1):41\n", 3},
-      {"Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=hex(1):41,4e,00,00\n",
-       3},
+      // The editor's own test_invalid_import: these headers import nothing.
+      {"regedit4\n", 1},
+      {"REGEDIT 4\n", 1},
+      {"REGEDIT4 FOO\n", 1},
+      {"Windows Registry Editor Version 4.00\n", 1},
+      {"WINDOWS REGISTRY EDITOR VERSION 5.00\n", 1},
       {"\xEF\xBB\xBFREGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=\"\xE4\xB8\xAD\"\n",
-       3},                                  // not single-byte
-      {"\xEF\xBB\xBFREGEDIT4\n\xC3\n", 2},  // broken UTF-8
+       3},                                                  // not single-byte
+      {"\xEF\xBB\xBFREGEDIT4\n\xC3\n", 2},                  // a lead byte without its continuation
+      {"\xEF\xBB\xBFREGEDIT4\r\n\"A\"=\"\xC1\xA9\"\n", 2},  // overlong "i"
+      {"\xEF\xBB\xBFREGEDIT4\r\r\xC0\xAF\n", 3},            // overlong "/", after lone CRs
+      {"\xEF\xBB\xBFREGEDIT4\n\xED\xA0\x80\n", 2},          // an encoded surrogate
+      {"\xEF\xBB\xBFREGEDIT4\n\xF4\x90\x80\x80\n", 2},      // past U+10FFFF
+      {"\xEF\xBB\xBFREGEDIT4\n\n\x80\n", 3},                // a stray continuation byte
+      {"\xEF\xBB\xBFREGEDIT4\n\xE4\xB8", 2},                // cut inside a character
+      {utf16le("Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\K]\n") +
+           "\"\0A\0\"\0=\0\"\0\x2d\x4e\"\0"s,
+       3},  // U+4E2D
+      {"Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\K]\n\"A\"=hex(1):41,4e,00,00\n",
+       3},  // U+4E41 in UTF-16 string data
   };
   TempDir dir;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(testing::PrintToString(c.text));
     const std::string file = dir.write("machine.reg", c.text);
     try {
       makeRegistryFile(file)->openKey(kRoot, "K");
@@ -214,6 +215,307 @@ TEST(RegistryFile, MalformedFileIsReportedWithFileAndLine) {
       EXPECT_THAT(e.what(), testing::StartsWith(file + ":" + std::to_string(c.line) + ": "));
     }
   }
+}
+
+std::optional<Stored> str(std::string_view text, RegType type = RegType::String) {
+  return Stored{type, std::string(text) + '\0'};
+}
+std::optional<Stored> dword(std::uint32_t n) {
+  std::string bytes(4, '\0');
+  for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<char>(n >> (8 * i) & 0xFF);
+  return Stored{RegType::DWord, bytes};
+}
+const std::optional<Stored> kNotTaken;
+const RegType kExpand = RegType::ExpandString;
+
+// Cases from the peer's conformance suite for the registry editor's import
+// (programs/regedit/tests/regedit.c), in our own data: the lines below a key line, the
+// value asked for, and what it holds; a value the editor would not import is not taken.
+struct ImportCase {
+  const char* peerCase;
+  std::string lines;
+  const char* name;
+  std::optional<Stored> expected;
+  bool textOnly;  // no hex data: the same lines hold in a version 5 file in UTF-16
+};
+
+const ImportCase kImportCases[] = {
+    // Strings
+    {"test_basic_import: a string", "\"DLLPATH\"=\"/opt/bde/\"\n", "DLLPATH", str("/opt/bde/"),
+     true},
+    {"test_basic_import: = inside the name", "\"With=Equals\"=\"x\"\n", "With=Equals", str("x"),
+     true},
+    {"test_basic_import: empty string", "\"Empty string\"=\"\"\n", "Empty string", str(""), true},
+    {"test_basic_import: default value", "\"\"=\"/var/lib/bde\"\n", "", str("/var/lib/bde"), true},
+    {"test_basic_import: blank lines between values", "\"L1\"=\"V1\"\n\n\n\"L2\"=\"V2\"\n\n", "L2",
+     str("V2"), true},
+    {"test_basic_import: # and ; comment lines", "#comment\n\"A\"=\"1\"\n;comment\n\"B\"=\"2\"\n",
+     "B", str("2"), true},
+    {"test_basic_import: no newline at the end", "\"Case5\"=\"/etc/bde.cfg\"", "Case5",
+     str("/etc/bde.cfg"), true},
+    {"test_basic_import: escaped quotes", "\"quo\\\"ted\"=\"say \\\"hi\\\" now\"\n", "quo\"ted",
+     str("say \"hi\" now"), true},
+    {"test_basic_import: escaped backslash before 0", "\"Case23a\"=\"\\\\0\"\n", "Case23a",
+     str("\\0"), true},
+    {"test_basic_import: backslashes in the name", "\"\\\\foo\\\\bar\"=\"\"\n", "\\foo\\bar",
+     str(""), true},
+    {"test_invalid_import: \\0 is no escape", "\"Case33a\"=\"Value1\\0\"\n", "Case33a", kNotTaken,
+     true},
+    {"test_invalid_import: unescaped backslashes", "\"A\"=\"C:\\BDE\\\"\n", "A", kNotTaken, true},
+    {"test_invalid_import: no end quote", "\"TestNoEndQuote\"=\"idapi32\n", "TestNoEndQuote",
+     kNotTaken, true},
+    {"test_invalid_import: no begin quote", "\"TestNoBeginQuote\"=idapi32\"\n", "TestNoBeginQuote",
+     kNotTaken, true},
+    {"test_invalid_import: name without end quote", "\"NameNoEndQuote=\"idapi32\"\n",
+     "NameNoEndQuote", kNotTaken, true},
+    {"test_invalid_import: name without quotes", "NameNoQuotes=\"idapi32\"\n", "NameNoQuotes",
+     kNotTaken, true},
+    {"test_invalid_import: text after the closing quote", "\"Case15a\"=\"foo\"bar\"\n", "Case15a",
+     kNotTaken, true},
+    {"test_invalid_import: no data", "\"Case16a\"=\n", "Case16a", kNotTaken, true},
+    {"test_invalid_import: an escaped quote as data", "\"Case16c\"=\\\"Value\\\"\n", "Case16c",
+     kNotTaken, true},
+    {"test_invalid_import: a name continued on the next line", "\"Case\\\n17a\"=\"v1\"\n",
+     "Case17a", kNotTaken, true},
+    {"test_invalid_import: a string continued on the next line", "\"Case18b\"=\"Test \\\nValue\"\n",
+     "Case18b", kNotTaken, true},
+    {"test_invalid_import: a line after a broken one", "\"Case\\\n17a\"=\"1\"\n\"Case17b\"=\"2\"\n",
+     "Case17b", str("2"), true},
+    {"test_invalid_import: unknown data type", "\"A\"=float:1\n", "A", kNotTaken, true},
+    {"test_comments: ; comment after the string", "\"Case4\"=\"v2\";comment\n", "Case4", str("v2"),
+     true},
+    {"test_comments: blanks, then ; comment", "\"Case26b\"=\"Value2\"\t\t;comment\n", "Case26b",
+     str("Value2"), true},
+    {"test_comments: # comment after the string", "\"Case3\"=\"v1\"#comment\n", "Case3", kNotTaken,
+     true},
+    {"test_comments: blanks, then # comment", "\"Case26c\"=\"Value3\"  #comment\n", "Case26c",
+     kNotTaken, true},
+    {"test_comments: a value in the comment", "\"Case12\"=\"v7\";\"Other\"=\"v6\"\n", "Other",
+     kNotTaken, true},
+    {"test_comments: # inside the quotes", "\"Case17\"=\"a#b\"\n", "Case17", str("a#b"), true},
+    {"test_comments: ; inside the quotes", "\"Case20\"=\"a ;b\"\n", "Case20", str("a ;b"), true},
+    {"test_comments: # before the data", "\"Case13\"=#\"v\"\n", "Case13", kNotTaken, true},
+    {"test_comments: a comment line ending in \\", "#comment\\\n\"Case1\"=\"/srv\"\n", "Case1",
+     str("/srv"), true},
+    {"test_import_with_whitespace: blanks before the name", " \t \"Case3c\"=\"/usr/lib\"\n",
+     "Case3c", str("/usr/lib"), true},
+    {"test_import_with_whitespace: blanks around =",
+     "    \"Case5d\"    \t    =    \t    \"/opt/bde\"\n", "Case5d", str("/opt/bde"), true},
+    {"test_import_with_whitespace: blanks inside the quotes stay",
+     "  \"  Case6c  \"  =  \"  /opt/bde  \"  \n", "  Case6c  ", str("  /opt/bde  "), true},
+    {"test_import_with_whitespace: trailing blanks", "\"Case8b\"=\"Trailing\"\t  \t\n", "Case8b",
+     str("Trailing"), true},
+    {"test_import_with_whitespace: default value with blanks", "@  =  \"/opt/bde/bin\"\n", "",
+     str("/opt/bde/bin"), true},
+    {"test_value_deletion: =- withdraws a value", "\"A\"=\"1\"\n\"A\"=  \t-\t  \n", "A", kNotTaken,
+     true},
+    {"test_value_deletion: =- with ; comment", "\"A\"=\"1\"\n\"A\"=- ;comment\n", "A", kNotTaken,
+     true},
+    {"test_value_deletion: =- followed by data", "\"A\"=\"1\"\n\"A\"=-\"Test\"\n", "A", str("1"),
+     true},
+    {"test_value_deletion: =- with # comment", "\"A\"=\"1\"\n\"A\"=- #comment\n", "A", str("1"),
+     true},
+    // Numbers
+    {"test_basic_import: a dword", "\"Count\"=dword:00000017\n", "Count", dword(0x17), true},
+    {"test_basic_import: a dword of fewer digits", "\"Case8a\"=dword:1\n", "Case8a", dword(1),
+     true},
+    {"test_import_with_whitespace: blanks after dword:", "\"Case9b\"=dword:\t\t00000008\n",
+     "Case9b", dword(8), true},
+    {"test_import_with_whitespace: blanks everywhere", "\t@\t=\tdword:\t00000008\t\n", "", dword(8),
+     true},
+    {"test_comments: ; comment right after the digits", "\"Case25a\"=dword:1234;5678\n", "Case25a",
+     dword(0x1234), true},
+    {"test_comments: blanks, then ; comment", "\"Case6\"=dword:02040608 ;comment\n", "Case6",
+     dword(0x2040608), true},
+    {"test_comments: # comment", "\"Case25d\"=dword:1234 #5678\n", "Case25d", kNotTaken, true},
+    {"test_invalid_import: no digits", "\"Case12a\"=dword:\n", "Case12a", kNotTaken, true},
+    {"test_invalid_import: not hexadecimal", "\"Case12b\"=dword:hello\n", "Case12b", kNotTaken,
+     true},
+    {"test_invalid_import: nine digits", "\"Case12d\"=dword:012345678\n", "Case12d", kNotTaken,
+     true},
+    {"test_invalid_import: digits then letters", "\"Case13a\"=dword:12345678abc\n", "Case13a",
+     kNotTaken, true},
+    {"test_invalid_import: text after the digits", "\"Case13b\"=dword:12345678 abc\n", "Case13b",
+     kNotTaken, true},
+    {"test_invalid_import: 0x prefix", "\"Case14a\"=dword:0x123\n", "Case14a", kNotTaken, true},
+    {"test_invalid_import: digits apart", "\"Case14b\"=dword:123 456\n", "Case14b", kNotTaken,
+     true},
+    {"test_invalid_import: a dword continued", "\"Case18a\"=dword:1234\\\n5678\n", "Case18a",
+     kNotTaken, true},
+    // Expandable strings
+    {"test_basic_import: hex(2) with its NUL", "\"Case9a\"=hex(2):4c,69,6e,65,00\n", "Case9a",
+     str("Line", kExpand), false},
+    {"test_basic_import: hex(2) without its NUL", "\"Case21a\"=hex(2):25,50,41,54,48,25\n",
+     "Case21a", str("%PATH%", kExpand), false},
+    {"test_basic_import: hex(2) ending in a comma", "\"Case21d\"=hex(2):25,50,41,54,48,25,00,\n",
+     "Case21d", str("%PATH%", kExpand), false},
+    {"test_basic_import: empty hex(2)", "\"Case22b\"=hex(2):\n", "Case22b", Stored{kExpand, ""},
+     false},
+    {"test_basic_import: hex(2) continued", "\"Case11b\"=hex(2):25,50,41,\\\n  54,48,25,00\n",
+     "Case11b", str("%PATH%", kExpand), false},
+    {"test_basic_import: continued after ; comments",
+     "\"Case11c\"=hex(2):25,50,41,\\;comment\n  54,48,\\\n  25,00\n", "Case11c",
+     str("%PATH%", kExpand), false},
+    {"test_basic_import: a line without \\ ends the list",
+     "\"Case11d\"=hex(2):25,50,41,\\;comment\n  54,48,\n  25,00\n", "Case11d",
+     str("%PATH", kExpand), false},
+    {"test_basic_import: a ; comment ends the list",
+     "\"Case11e\"=hex(2):25,50,41,\\;comment\n  54,48,;comment\n  25,00\n", "Case11e",
+     str("%PATH", kExpand), false},
+    {"test_basic_import: \\ first of all", "\"Case16\"=hex(2):\\\n  25,48,4f,4d,45,25,00\n",
+     "Case16", str("%HOME%", kExpand), false},
+    {"test_basic_import: continued at the end of the file",
+     "\"Case17b\"=hex(2):25,50,41,54,48,25,\\", "Case17b", str("%PATH%", kExpand), false},
+    {"test_basic_import: no comma before \\", "\"Case9c\"=hex(2):4c,69,6e,65\\\n", "Case9c",
+     kNotTaken, false},
+    {"test_basic_import: the line after a refused \\",
+     "\"Case9c\"=hex(2):4c,69,6e,65\\\n\"Case9d\"=\"v2\"\n", "Case9d", str("v2"), false},
+    {"test_basic_import: a value line taken as continuation",
+     "\"Case9e\"=hex(2):4c,69,6e,65,\\\n\"Case9f\"=\"v3\"\n", "Case9f", kNotTaken, false},
+    {"test_basic_import: three digits", "\"Case22a\"=hex(2):25,50,100,54,48,25,00\n", "Case22a",
+     kNotTaken, false},
+    {"test_basic_import: hex type too long", "\"Case13i\"=hex(100000000):56,61,00\n", "Case13i",
+     kNotTaken, false},
+    {"test_basic_import: hex type with 0x", "\"Case13j\"=hex(0x2):56,61,00\n", "Case13j", kNotTaken,
+     false},
+    {"test_invalid_import: continuation starting with a comma",
+     "\"Case20b\"=hex(2):25,50,41\\\n  ,54,48,25,00\n", "Case20b", kNotTaken, false},
+    {"test_invalid_import: a byte split over two lines",
+     "\"Case20d\"=hex(2):25,50,4\\\n1,54,48,25,00\n", "Case20d", kNotTaken, false},
+    {"test_invalid_import: \\# is no continuation",
+     "\"Case20f\"=hex(2):25,50,41,\\;comment\n  54,48,\\#comment\n  25,00\n", "Case20f", kNotTaken,
+     false},
+    {"test_invalid_import: text after \\", "\"Case23c\"=hex(2):25,48\\ ,4f,4d,45,25,00\n",
+     "Case23c", kNotTaken, false},
+    {"test_invalid_import: a # line inside the list",
+     "\"Case25e\"=hex(2):4c,69,6e,65,20,\\\n#comment\n\"Case25f\"=\"/opt/bde/lib\"\n", "Case25e",
+     kNotTaken, false},
+    {"test_invalid_import: the line after a # line",
+     "\"Case25e\"=hex(2):4c,69,6e,65,20,\\\n#comment\n\"Case25f\"=\"/opt/bde/lib\"\n", "Case25f",
+     str("/opt/bde/lib"), false},
+    {"test_invalid_import: blank line, then a value line",
+     "\"Case25g\"=hex(2):4c,69,6e,65,20,\\\n\n\"Case25h\"=\"/opt/bde/lib\"\n", "Case25h", kNotTaken,
+     false},
+    {"test_invalid_import: a line of \\ alone", "\"Case29a\"=hex:11,22,33,\\\n\\\n  44,55,66\n",
+     "Case29a", kNotTaken, false},
+    {"test_comments: blank and ; lines inside the list",
+     "\"Case29a\"=hex(2):4c,69,6e,65,20,\\\n\n;comment\n  63,6f,6e,00\n", "Case29a",
+     str("Line con", kExpand), false},
+    {"test_comments: ; comment after the list",
+     "\"Case27a\"=hex(2):25,50,41,54,48,25,00  ;comment\n", "Case27a", str("%PATH%", kExpand),
+     false},
+    {"test_comments: # comment after the list",
+     "\"Case27c\"=hex(2):25,50,41,54,48,25,00  #comment\n", "Case27c", kNotTaken, false},
+    {"test_comments: blanks and ; comment after \\",
+     "\"Case28c\"=hex(2):25,48,4f,4d,45,25,5c,  \\  ;comment\n  25,50,41,54,48,25,00\n", "Case28c",
+     str("%HOME%\\%PATH%", kExpand), false},
+    {"test_comments: no comma before blanks and \\",
+     "\"Case28d\"=hex(2):25,48,4f,4d,45,25,5c  \\  ;comment\n  25,50,41,54,48,25,00\n", "Case28d",
+     kNotTaken, false},
+    // Keys
+    {"test_key_creation_and_deletion: values below a deleted key",
+     "[-HKEY_LOCAL_MACHINE\\K\\Sub]\n\"Case1a\"=dword:12345678\n", "Case1a", kNotTaken, true},
+    {"test_key_creation_and_deletion: a key line with a blank after [",
+     "[ HKEY_LOCAL_MACHINE\\K]\n\"Case1a\"=dword:12345678\n", "Case1a", kNotTaken, true},
+    {"test_import_with_whitespace: blanks before the key line",
+     " \t [HKEY_LOCAL_MACHINE\\K]\n\"Case2c\"=\"Value\"\n", "Case2c", str("Value"), true},
+};
+
+std::string withLineEnds(std::string_view text, std::string_view end) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n')
+      out += end;
+    else
+      out += c;
+  }
+  return out;
+}
+
+TEST(RegistryFile, ImportsWhatThePlatformsEditorImports) {
+  TempDir dir;
+  for (const ImportCase& c : kImportCases) {
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+      for (const char* header : {"REGEDIT4", "Windows Registry Editor Version 5.00"}) {
+        const bool version5 = header[0] == 'W';
+        if (version5 && !c.textOnly) continue;
+        SCOPED_TRACE(std::string(c.peerCase) + (version5 ? ", version 5" : "") + ", line end " +
+                     testing::PrintToString(end));
+        const std::string text =
+            withLineEnds(std::string(header) + "\n\n[HKEY_LOCAL_MACHINE\\K]\n" + c.lines, end);
+        const std::string file = dir.write("machine.reg", version5 ? utf16le(text) : text);
+        const std::optional<Stored> value = readValue(file, "K", c.name);
+        EXPECT_EQ(value.has_value(), c.expected.has_value());
+        if (!value || !c.expected) continue;
+        EXPECT_EQ(value->type, c.expected->type);
+        EXPECT_EQ(value->data, c.expected->data);
+      }
+    }
+  }
+}
+
+TEST(RegistryFile, KeyLinesAsThePlatformsEditorReadsThem) {
+  const struct {
+    const char* peerCase;
+    const char* keyLine;
+    const char* opened;
+    bool exists;
+  } cases[] = {
+      {"test_key_creation_and_deletion: no opening bracket", "HKEY_LOCAL_MACHINE\\K\\Sub]",
+       "K\\Sub", false},
+      {"test_key_creation_and_deletion: no closing bracket", "[HKEY_LOCAL_MACHINE\\K\\Sub",
+       "K\\Sub", false},
+      {"test_key_creation_and_deletion: a blank after [", "[\tHKEY_LOCAL_MACHINE\\K\\Sub]",
+       "K\\Sub", false},
+      {"test_key_creation_and_deletion: a blank before ] stays in the name",
+       "[HKEY_LOCAL_MACHINE\\K\\Sub ]", "K\\Sub ", true},
+      {"test_key_creation_and_deletion: a trailing backslash", "[HKEY_LOCAL_MACHINE\\K\\Sub\\]",
+       "K\\Sub", true},
+      {"test_key_creation_and_deletion: letter case", "[hkey_LOCAL_machine\\k\\SUB]", "K\\sub",
+       true},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    const std::string file =
+        dir.write("machine.reg", std::string("REGEDIT4\n\n") + c.keyLine + "\n\"V\"=\"1\"\n");
+    auto key = makeRegistryFile(file)->openKey(kRoot, c.opened);
+    EXPECT_EQ(key != nullptr, c.exists) << c.peerCase;
+    if (key) {
+      EXPECT_TRUE(key->valueInfo("V")) << c.peerCase;
+    }
+  }
+}
+
+// The peer's test_key_creation_and_deletion: a deleted key is gone with its subkeys.
+TEST(RegistryFile, ADeletedKeyIsGoneWithItsSubkeys) {
+  TempDir dir;
+  const std::string file =
+      dir.write("machine.reg",
+                "REGEDIT4\n[HKEY_LOCAL_MACHINE\\K\\Sub]\n\"V\"=\"1\"\n"
+                "[HKEY_LOCAL_MACHINE\\K\\Sub\\Deeper]\n[HKEY_LOCAL_MACHINE\\K]\n"
+                "\"W\"=\"2\"\n[-hkey_local_machine\\k\\SUB]\n");
+  auto registry = makeRegistryFile(file);
+  EXPECT_FALSE(registry->openKey(kRoot, "K\\Sub"));
+  EXPECT_FALSE(registry->openKey(kRoot, "K\\Sub\\Deeper"));
+  EXPECT_EQ(readValue(file, "K", "W")->data, "2\0"s);
+}
+
+TEST(RegistryFile, ValuesOutsideAnyKeyAreNotTaken) {
+  TempDir dir;
+  const std::string file =
+      dir.write("machine.reg", "  REGEDIT4\n\"A\"=\"1\"\n[HKEY_LOCAL_MACHINE\\K]\n\"B\"=\"2\"\n");
+  EXPECT_FALSE(readValue(file, "K", "A"));
+  EXPECT_EQ(readValue(file, "K", "B")->data, "2\0"s);
+}
+
+TEST(RegistryFile, UnicodeStringDataWithoutItsNulOrWithHalfACharacter) {
+  TempDir dir;
+  const std::string head = "Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\K]\n";
+  const std::string file = dir.write(
+      "machine.reg", head + "\"A\"=hex(2):25,00,50,00\n\"B\"=hex(2):25,00,50\n\"C\"=hex(2):\n");
+  EXPECT_EQ(readValue(file, "K", "A")->data, "%P\0"s);
+  EXPECT_FALSE(readValue(file, "K", "B"));
+  EXPECT_EQ(readValue(file, "K", "C")->data, "");
 }
 
 TEST(RegistryFile, OddLengthUtf16FileIsMalformed) {
