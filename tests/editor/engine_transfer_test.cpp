@@ -8,11 +8,35 @@ using editor::CatalogueRow;
 using editor::ControlKind;
 using editor_test::FormTest;
 
-std::vector<std::string> Addresses(bool isWinNT) {
-  std::vector<std::string> addresses;
-  for (const CatalogueRow* row : editor::EngineTransferRows(isWinNT))
-    addresses.emplace_back(row->address);
-  return addresses;
+// The engine transfer's 26 addresses in order, written out rather than taken from the
+// catalogue; either platform's shared-memory box reaches the same entry.
+std::vector<std::string> Addresses(bool /*isWinNT*/) {
+  return {"\\SYSTEM\\INIT\\;LANGDRIVER",
+          "\\SYSTEM\\INIT\\;LOCAL SHARE",
+          "\\SYSTEM\\INIT\\;MAXBUFSIZE",
+          "\\SYSTEM\\INIT\\;MAXFILEHANDLES",
+          "\\SYSTEM\\INIT\\;MEMSIZE",
+          "\\SYSTEM\\INIT\\;MINBUFSIZE",
+          "\\SYSTEM\\INIT\\;SHAREDMEMLOCATION",
+          "\\SYSTEM\\INIT\\;SHAREDMEMSIZE",
+          "\\DRIVERS\\PARADOX\\INIT\\;NET DIR",
+          "\\DRIVERS\\PARADOX\\INIT\\;LANGDRIVER",
+          "\\DRIVERS\\PARADOX\\TABLE CREATE\\;LEVEL",
+          "\\SYSTEM\\FORMATS\\DATE\\;FOURDIGITYEAR",
+          "\\SYSTEM\\FORMATS\\DATE\\;LEADINGZEROD",
+          "\\SYSTEM\\FORMATS\\DATE\\;LEADINGZEROM",
+          "\\SYSTEM\\FORMATS\\DATE\\;MODE",
+          "\\SYSTEM\\FORMATS\\DATE\\;SEPARATOR",
+          "\\SYSTEM\\FORMATS\\DATE\\;YEARBIASED",
+          "\\SYSTEM\\FORMATS\\TIME\\;AMSTRING",
+          "\\SYSTEM\\FORMATS\\TIME\\;MILSECONDS",
+          "\\SYSTEM\\FORMATS\\TIME\\;PMSTRING",
+          "\\SYSTEM\\FORMATS\\TIME\\;SECONDS",
+          "\\SYSTEM\\FORMATS\\TIME\\;TWELVEHOUR",
+          "\\SYSTEM\\FORMATS\\NUMBER\\;DECIMALDIGITS",
+          "\\SYSTEM\\FORMATS\\NUMBER\\;DECIMALSEPARATOR",
+          "\\SYSTEM\\FORMATS\\NUMBER\\;LEADINGZERON",
+          "\\SYSTEM\\FORMATS\\NUMBER\\;THOUSANDSEPARATOR"};
 }
 
 class EngineTransfer : public FormTest {};
