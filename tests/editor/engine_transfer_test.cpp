@@ -165,4 +165,16 @@ TEST_F(EngineTransfer, ACharacterWithoutSingleByteFormIsRefusedBeforeAnythingIsS
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+TEST_F(EngineTransfer, AnOverlongValueInTheLastRowIsRefusedBeforeAnythingIsSent) {
+  MakeForm();
+  Edit("Edit1")->setText("first");
+  Edit("Edit26")->setText(QString(128, 'x'));
+  Click("btnSet");
+  EXPECT_TRUE(config.sets.empty());
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text,
+            "The value of THOUSANDSEPARATOR (System Formats Number Settings) is longer than 127 "
+            "characters.");
+}
+
 }  // namespace
