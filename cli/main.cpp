@@ -1,20 +1,24 @@
 // ravelstone-cli: the engine's configuration and the settings file from a script, with
 // no display.
-#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "AnsiText.h"
 #include "Arguments.h"
 #include "Commands.h"
 #include "ConfigAccess.h"
 #include "EngineLink.h"
+#include "ErrorOutput.h"
+#include "Exceptions.h"
 #include "LibraryLoader.h"
 #include "Messages.h"
 #include "ProfileFile.h"
+#include "ProgramPath.h"
 #include "Registry.h"
-#include "StandardErrorBoxes.h"
 #include "SystemInfo.h"
 #include "bcBDEinit.h"
 
@@ -26,10 +30,13 @@ constexpr int kUsageError = 2;
 
 constexpr std::uint16_t kPlatformWindowsNT = 2;
 
-// The machine registry lies at a fixed place relative to the installed program.
+// The machine registry lies at a fixed place relative to the installed program. No
+// application object is made for it: a short run would spend most of its time there.
 std::string MachineRegistryPath() {
-  return QDir::cleanPath(QCoreApplication::applicationDirPath() + "/" +
-                         QStringLiteral(RAVELSTONE_REGISTRY_FROM_BIN))
+  const QString programFolder =
+      QFileInfo(QFile::decodeName(platform::RunningProgramPath().c_str())).path();
+  return QFile::encodeName(
+             QDir::cleanPath(programFolder + "/" + QStringLiteral(RAVELSTONE_REGISTRY_FROM_BIN)))
       .toStdString();
 }
 
@@ -38,18 +45,35 @@ bool PrintOutput(const std::string& text) {
          std::fflush(stdout) == 0;
 }
 
-// The engine checks of the window's start-up; the first failure's message is printed.
-bool EngineUsable(bde::Engine& engine) {
-  cli::StandardErrorBoxes messages;
-  bde::CheckBDE(engine, messages);
-  return bde::BDEAvailable(engine);
-}
+// The start-up's engine check, held for the whole command: the engine stays started
+// (and its library loaded) between the values, each of which still starts and stops it
+// as in the window, rather than loading the library again for every value.
+class HeldEngineStart {
+ public:
+  explicit HeldEngineStart(bde::Engine& engine)
+      : engine_(engine), status_(engine.DbiInit(nullptr)) {}
+  ~HeldEngineStart() {
+    if (status_ == DBIERR_NONE) engine_.DbiExit();
+  }
+  HeldEngineStart(const HeldEngineStart&) = delete;
+  HeldEngineStart& operator=(const HeldEngineStart&) = delete;
+  DBIResult status() const { return status_; }
+
+ private:
+  bde::Engine& engine_;
+  DBIResult status_;
+};
 
 int Run(const cli::Command& command, bool isWinNT) {
   const auto registry = platform::makeRegistryFile(MachineRegistryPath());
   const auto loader = platform::makeSystemLibraryLoader();
   bde::EngineLink engine(*loader, *registry);
-  if (!EngineUsable(engine)) return kFailure;
+  const HeldEngineStart start(engine);
+  if (start.status() != DBIERR_NONE) {
+    // The window's message for an engine that does not start.
+    cli::PrintError(platform::fromAnsi(bde::EDBEngineError(start.status()).message()));
+    return kFailure;
+  }
 
   bde::EngineConfigAccess config(engine);
   const auto profile = platform::makeProfileFile();
@@ -65,7 +89,6 @@ int Run(const cli::Command& command, bool isWinNT) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  QCoreApplication application(argc, argv);
   try {
     const bool isWinNT = bde::GetPlatformId(*platform::makeSystemInfo()) == kPlatformWindowsNT;
     cli::Command command;

@@ -1,4 +1,4 @@
-#include "StandardErrorBoxes.h"
+#include "ErrorOutput.h"
 
 #include <cstdio>
 
@@ -8,7 +8,5 @@ void PrintError(const QString& text) {
   const QByteArray line = kMessagePrefix + text.toLocal8Bit() + '\n';
   std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
 }
-
-void StandardErrorBoxes::showError(const QString&, const QString& text) { PrintError(text); }
 
 }  // namespace cli
