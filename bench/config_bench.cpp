@@ -93,7 +93,7 @@ struct Database {
 
 void BM_Read26Values(benchmark::State& state) {
   auto& engine = installation().engine();
-  const auto rows = editor::EngineTransferRows(false);
+  const auto rows = settings::EngineTransferRows(false);
   for (auto _ : state)
     for (const auto* row : rows)
       benchmark::DoNotOptimize(bde::GetConfigParam(engine, std::string(row->address)));
@@ -117,7 +117,7 @@ void BM_Read26Floor(benchmark::State& state) {
 
 void BM_Write26Values(benchmark::State& state) {
   auto& engine = installation().engine();
-  const auto rows = editor::EngineTransferRows(false);
+  const auto rows = settings::EngineTransferRows(false);
   // Each pass writes other values than the last, so that every commit changes the store:
   // a value written over itself changes no page and costs no durable write.
   const std::string passValues[] = {"1", "2"};

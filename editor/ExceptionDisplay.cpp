@@ -3,9 +3,9 @@
 #include <QtGlobal>
 #include <memory>
 
-#include "AnsiText.h"
 #include "Exceptions.h"
 #include "MessageBoxes.h"
+#include "Messages.h"
 
 namespace editor {
 namespace {
@@ -27,12 +27,6 @@ platform::MessageBoxes& Boxes() {
   return *fallback;
 }
 
-QString MessageOf(const std::exception& e) {
-  if (const auto* ours = dynamic_cast<const bde::Exception*>(&e))
-    return platform::fromAnsi(ours->message());
-  return QString::fromUtf8(e.what());
-}
-
 void ShowText(const QString& message) {
   Boxes().showError(ApplicationTitle(), DisplayText(message));
 }
@@ -45,14 +39,11 @@ QString ApplicationTitle() { return Title(); }
 
 void SetExceptionMessageBoxes(platform::MessageBoxes* boxes) { InstalledBoxes() = boxes; }
 
-QString DisplayText(const QString& message) {
-  if (!message.isEmpty() && message.back().unicode() > u'.') return message + QLatin1Char('.');
-  return message;
-}
+QString DisplayText(const QString& message) { return settings::DisplayText(message); }
 
 void ShowException(const std::exception& e) {
   if (dynamic_cast<const bde::EAbort*>(&e) != nullptr) return;
-  ShowText(MessageOf(e));
+  ShowText(settings::MessageText(e));
 }
 
 void RunHandler(const std::function<void()>& handler) {

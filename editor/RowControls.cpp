@@ -18,11 +18,19 @@ Box& As(Widget& control) {
 
 }  // namespace
 
+void TrueFalse(QComboBox* box, const QString& text) {
+  box->setCurrentIndex(text == QLatin1String("TRUE") ? 1 : 0);
+}
+
 void ShowValue(QWidget& control, ControlKind kind, const QString& value) {
   switch (kind) {
-    case ControlKind::EditBox:
-      As<QLineEdit>(control).setText(value);
+    case ControlKind::EditBox: {
+      QLineEdit& edit = As<QLineEdit>(control);
+      edit.setText(value);
+      // A value wider than its box shows its start, where a path or a name begins.
+      edit.setCursorPosition(0);
       return;
+    }
     case ControlKind::FalseTrueBox:
       TrueFalse(&As<QComboBox>(control), value);
       return;
@@ -39,6 +47,21 @@ QString ControlValue(const QWidget& control, ControlKind kind) {
     }
   }
   return {};
+}
+
+QString ControlValues::value(const CatalogueRow& row) const {
+  return ControlValue(Control(row), row.kind);
+}
+
+void ControlValues::show(const CatalogueRow& row, const QString& value) {
+  ShowValue(Control(row), row.kind, value);
+}
+
+QWidget& ControlValues::Control(const CatalogueRow& row) const {
+  auto* control = area_.findChild<QWidget*>(QString::fromLatin1(row.control));
+  if (control == nullptr)
+    throw std::logic_error("the window has no control " + std::string(row.control));
+  return *control;
 }
 
 }  // namespace editor

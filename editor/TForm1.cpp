@@ -11,10 +11,10 @@
 #include "AnsiText.h"
 #include "ConfigAccess.h"
 #include "ExceptionDisplay.h"
-#include "Exceptions.h"
 #include "FormPlacement.h"
-#include "ProfileFile.h"
+#include "Messages.h"
 #include "RowControls.h"
+#include "Transfers.h"
 #include "VersionInfo.h"
 #include "VersionText.h"
 #include "ui_TForm1.h"
@@ -44,8 +44,6 @@ class HourglassCursor {
   HourglassCursor(const HourglassCursor&) = delete;
   HourglassCursor& operator=(const HourglassCursor&) = delete;
 };
-
-std::string Bytes(std::string_view text) { return std::string(text); }
 
 }  // namespace
 
@@ -117,7 +115,7 @@ void TForm1::FormCreate() {
   ui_->Edit28->setText(platform::fromAnsi(FileVersionText(services_.versions.read(library))));
   GetConfig();
   ui_->StatusBar1->showMessage(QStringLiteral("Default configuration file: ") +
-                               platform::fromAnsi(services_.installation.bdeConfigFile()));
+                               settings::FileNameText(services_.installation.bdeConfigFile()));
 }
 
 void TForm1::ShowPlatformCaption() {
@@ -144,65 +142,29 @@ void TForm1::About1Click() { ShowAboutBox(this, services_.about); }
 
 void TForm1::TrueFalse(QComboBox* box, const QString& text) { editor::TrueFalse(box, text); }
 
-QWidget& TForm1::RowControl(const CatalogueRow& row) const {
-  auto* control = ui_->ClientArea->findChild<QWidget*>(QString::fromLatin1(row.control));
-  if (control == nullptr)
-    throw std::logic_error("the window has no control " + std::string(row.control));
-  return *control;
-}
-
-void TForm1::ShowRowValue(const CatalogueRow& row, const std::string& value) {
-  ShowValue(RowControl(row), row.kind, platform::fromAnsi(value));
-}
-
-std::vector<std::string> TForm1::SingleByteValues(
-    const std::vector<const CatalogueRow*>& rows) const {
-  std::vector<std::string> values;
-  values.reserve(rows.size());
-  for (const CatalogueRow* row : rows) {
-    std::optional<std::string> value = platform::toAnsi(ControlValue(RowControl(*row), row->kind));
-    if (!value) {
-      // The name itself is plain ASCII, so it always converts.
-      throw bde::EDatabaseError("The value of " + SettingName(*row).toStdString() +
-                                " holds a character that cannot be stored as single-byte text");
-    }
-    values.push_back(std::move(*value));
-  }
-  return values;
-}
-
 void TForm1::GetConfig() {
   HourglassCursor hourglass;
-  for (const CatalogueRow* row : EngineTransferRows(IsWinNT))
-    ShowRowValue(*row, services_.config.get(Bytes(row->address)));
+  ControlValues controls(*ui_->ClientArea);
+  settings::EngineToValues(services_.config, EngineTransferRows(IsWinNT), controls);
 }
 
 void TForm1::SetConfig() {
   HourglassCursor hourglass;
-  const std::vector<const CatalogueRow*> rows = EngineTransferRows(IsWinNT);
-  const std::vector<std::string> values = SingleByteValues(rows);
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    services_.config.set(Bytes(rows[i]->address), values[i]);
+  settings::ValuesToEngine(services_.config, EngineTransferRows(IsWinNT),
+                           ControlValues(*ui_->ClientArea));
 }
 
 void TForm1::WriteIni() {
   HourglassCursor hourglass;
-  const std::string& path = services_.settingsFilePath;
-  const std::vector<const CatalogueRow*> rows = FileTransferRows();
-  const std::vector<std::string> values = SingleByteValues(rows);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (!services_.profile.writeString(path, Bytes(rows[i]->section), Bytes(rows[i]->key),
-                                       values[i]))
-      throw bde::EIniFileException("Unable to write to " + path);
-  }
+  settings::ValuesToFile(services_.profile, services_.settingsFilePath, FileTransferRows(),
+                         ControlValues(*ui_->ClientArea));
 }
 
 void TForm1::ReadIni() {
   HourglassCursor hourglass;
-  const std::string& path = services_.settingsFilePath;
-  for (const CatalogueRow* row : FileTransferRows())
-    ShowRowValue(*row,
-                 services_.profile.readString(path, Bytes(row->section), Bytes(row->key), "ERROR"));
+  ControlValues controls(*ui_->ClientArea);
+  settings::FileToValues(services_.profile, services_.settingsFilePath, FileTransferRows(),
+                         controls);
 }
 
 }  // namespace editor

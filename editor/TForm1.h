@@ -1,15 +1,13 @@
-// The main window: one box or FALSE/TRUE list per setting, the four transfers between
-// the window, the engine and the settings file, and the engine's version and default
-// configuration file.
+// The main window: one box or FALSE/TRUE list per setting, a view over the settings
+// core's four transfers between its controls, the engine and the settings file, and the
+// engine's version and default configuration file.
 #pragma once
 
 #include <QMainWindow>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "FormServices.h"
-#include "SettingsCatalogue.h"
+#include "RowControls.h"
 
 class QComboBox;
 
@@ -54,12 +52,6 @@ class TForm1 : public QMainWindow {
   void ConnectHandlers();
   void FitClientAreaBars();
   void ShowPlatformCaption();
-
-  QWidget& RowControl(const CatalogueRow& row) const;
-  void ShowRowValue(const CatalogueRow& row, const std::string& value);
-  // Every row's value as single-byte text; refuses the whole set when one value holds
-  // a character that has none, so that nothing is written.
-  std::vector<std::string> SingleByteValues(const std::vector<const CatalogueRow*>& rows) const;
 
   std::unique_ptr<Ui::TForm1> ui_;  // the designed components
   FormServices services_;

@@ -176,6 +176,28 @@ wait_for "the settings file" ini_complete
 exit_program
 # --- end of the keyboard block ---
 
+# A transfer refused by its own checks stores nothing: a new LANGDRIVER and a 128-character
+# MEMSIZE typed into their boxes (Edit1 and Edit5 at their designed places below the menu
+# bar), then Set Config.
+type_into() {
+  xdotool mousemove --window "$(window_named "$main_title")" "$1" "$2" click 1
+  xdotool key ctrl+a
+  xdotool type "$3"
+}
+step "a refused Set Config stores nothing"
+start_program
+focus "$main_title"
+"$prefix/bin/ravelstone-cli" list >"$work/engine-before"
+type_into 243 174 DBWINUS1
+type_into 243 267 "$(printf 'x%.0s' {1..128})"
+press "Set Config"
+focus "Ravelstone"
+xdotool key Return
+wait_for "the message box to close" no_window "Ravelstone"
+diff "$work/engine-before" <("$prefix/bin/ravelstone-cli" list) ||
+  fail "a refused Set Config stored values"
+exit_program
+
 step "without the engine library: one message box, then a quiet end with exit code 0"
 mv "$prefix/lib/ravelstone/IDAPI32.DLL" "$work/IDAPI32.DLL.away"
 start_program

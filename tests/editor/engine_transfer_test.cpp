@@ -8,11 +8,35 @@ using editor::CatalogueRow;
 using editor::ControlKind;
 using editor_test::FormTest;
 
-std::vector<std::string> Addresses(bool isWinNT) {
-  std::vector<std::string> addresses;
-  for (const CatalogueRow* row : editor::EngineTransferRows(isWinNT))
-    addresses.emplace_back(row->address);
-  return addresses;
+// The engine transfer's 26 addresses in order, written out rather than taken from the
+// catalogue; either platform's shared-memory box reaches the same entry.
+std::vector<std::string> Addresses(bool /*isWinNT*/) {
+  return {"\\SYSTEM\\INIT\\;LANGDRIVER",
+          "\\SYSTEM\\INIT\\;LOCAL SHARE",
+          "\\SYSTEM\\INIT\\;MAXBUFSIZE",
+          "\\SYSTEM\\INIT\\;MAXFILEHANDLES",
+          "\\SYSTEM\\INIT\\;MEMSIZE",
+          "\\SYSTEM\\INIT\\;MINBUFSIZE",
+          "\\SYSTEM\\INIT\\;SHAREDMEMLOCATION",
+          "\\SYSTEM\\INIT\\;SHAREDMEMSIZE",
+          "\\DRIVERS\\PARADOX\\INIT\\;NET DIR",
+          "\\DRIVERS\\PARADOX\\INIT\\;LANGDRIVER",
+          "\\DRIVERS\\PARADOX\\TABLE CREATE\\;LEVEL",
+          "\\SYSTEM\\FORMATS\\DATE\\;FOURDIGITYEAR",
+          "\\SYSTEM\\FORMATS\\DATE\\;LEADINGZEROD",
+          "\\SYSTEM\\FORMATS\\DATE\\;LEADINGZEROM",
+          "\\SYSTEM\\FORMATS\\DATE\\;MODE",
+          "\\SYSTEM\\FORMATS\\DATE\\;SEPARATOR",
+          "\\SYSTEM\\FORMATS\\DATE\\;YEARBIASED",
+          "\\SYSTEM\\FORMATS\\TIME\\;AMSTRING",
+          "\\SYSTEM\\FORMATS\\TIME\\;MILSECONDS",
+          "\\SYSTEM\\FORMATS\\TIME\\;PMSTRING",
+          "\\SYSTEM\\FORMATS\\TIME\\;SECONDS",
+          "\\SYSTEM\\FORMATS\\TIME\\;TWELVEHOUR",
+          "\\SYSTEM\\FORMATS\\NUMBER\\;DECIMALDIGITS",
+          "\\SYSTEM\\FORMATS\\NUMBER\\;DECIMALSEPARATOR",
+          "\\SYSTEM\\FORMATS\\NUMBER\\;LEADINGZERON",
+          "\\SYSTEM\\FORMATS\\NUMBER\\;THOUSANDSEPARATOR"};
 }
 
 class EngineTransfer : public FormTest {};
@@ -139,6 +163,18 @@ TEST_F(EngineTransfer, ACharacterWithoutSingleByteFormIsRefusedBeforeAnythingIsS
             "The value of LANGDRIVER (Paradox Driver Settings) holds a character that cannot be "
             "stored as single-byte text.");
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(EngineTransfer, AnOverlongValueInTheLastRowIsRefusedBeforeAnythingIsSent) {
+  MakeForm();
+  Edit("Edit1")->setText("first");
+  Edit("Edit26")->setText(QString(128, 'x'));
+  Click("btnSet");
+  EXPECT_TRUE(config.sets.empty());
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text,
+            "The value of THOUSANDSEPARATOR (System Formats Number Settings) is longer than 127 "
+            "characters.");
 }
 
 }  // namespace

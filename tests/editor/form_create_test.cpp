@@ -55,6 +55,13 @@ TEST_F(FormCreate, LibraryWithoutVersionAndNoConfigurationFileEntry) {
   EXPECT_EQ(Status(), "Default configuration file: ");
 }
 
+TEST_F(FormCreate, TheConfigurationFileIsShownAsTheFileSystemsText) {
+  installation.configFile = "/opt/caf\xC3\xA9/IDAPI32.CFG";
+  MakeForm();
+  EXPECT_EQ(Status(),
+            QString::fromUtf8("Default configuration file: /opt/caf\xC3\xA9/IDAPI32.CFG"));
+}
+
 TEST_F(FormCreate, ARegistryFailureEndsCreationAtThatStepAndTheWindowStillOpens) {
   installation.platform = 2;
   installation.dllPathFailure = "Invalid data type for 'DLLPATH'";

@@ -164,4 +164,24 @@ TEST_F(RealSettingsFile, WriteThenReadGivesTheSameTextsAndKeepsOtherSections) {
   EXPECT_TRUE(boxes.shown.empty());
 }
 
+TEST_F(RealSettingsFile, ALineBreakIsRefusedBeforeAnyKeyIsWritten) {
+  MakeRealForm();
+  Edit("Edit15")->setText("0\n1");
+  Click("btnWriteIni");
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(settingsPath)));
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text,
+            "The value of MODE (System Formats Date Settings) holds a line break.");
+}
+
+TEST_F(RealSettingsFile, AFolderNameOutsideAsciiIsShownAsItsCharacters) {
+  const QString path =
+      QDir(folder.path()).filePath(QString::fromUtf8("caf\xC3\xA9/bin/ravelstone.INI"));
+  settingsPath = QFile::encodeName(path).toStdString();
+  MakeRealForm();
+  Click("btnWriteIni");
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, "Unable to write to " + path + ".");
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
-// The fixed, ordered list of the 27 settings the main window edits, and where each one
-// lives: its control, its engine value and its settings-file key.
+// The fixed, ordered list of the 27 settings, and where each one lives: its control on
+// the main window, its engine value and its settings-file key.
 #pragma once
 
 #include <QString>
@@ -8,9 +8,7 @@
 #include <string_view>
 #include <vector>
 
-class QComboBox;
-
-namespace editor {
+namespace settings {
 
 enum class SettingGroup { SystemInit, ParadoxDriver, DateFormat, TimeFormat, NumberFormat };
 
@@ -52,7 +50,7 @@ std::string_view GroupHeading(SettingGroup group);
 // "SHAREDMEMLOCATION" rows can be told apart.
 QString SettingName(const CatalogueRow& row);
 
-// Chooses "TRUE" on a FALSE/TRUE box only for the exact text "TRUE", else "FALSE".
-void TrueFalse(QComboBox* box, const QString& text);
+// The row whose settings-file key is `key`, in any ASCII letter case; null when none is.
+const CatalogueRow* FindByKey(std::string_view key);
 
-}  // namespace editor
+}  // namespace settings

@@ -1,8 +1,8 @@
 #include "SettingsCatalogue.h"
 
-#include <QComboBox>
+#include <QByteArray>
 
-namespace editor {
+namespace settings {
 namespace {
 
 using enum SettingGroup;
@@ -98,8 +98,12 @@ QString SettingName(const CatalogueRow& row) {
   return name + QLatin1Char(')');
 }
 
-void TrueFalse(QComboBox* box, const QString& text) {
-  box->setCurrentIndex(text == QLatin1String("TRUE") ? 1 : 0);
+const CatalogueRow* FindByKey(std::string_view key) {
+  for (const CatalogueRow& row : kRows) {
+    if (row.key.size() == key.size() && qstrnicmp(row.key.data(), key.data(), key.size()) == 0)
+      return &row;
+  }
+  return nullptr;
 }
 
-}  // namespace editor
+}  // namespace settings

@@ -1,0 +1,34 @@
+// What the command line asks for: one command and its operands, each checked against
+// the catalogue before the engine is touched.
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "SettingsCatalogue.h"
+
+namespace cli {
+
+enum class CommandKind { Help, Version, List, Get, Set, Export, Import };
+
+struct Command {
+  CommandKind kind = CommandKind::Help;
+  const settings::CatalogueRow* row = nullptr;  // get, set
+  QString value;                                // set
+  std::string file;  // export (empty: standard output), import; the file system's bytes
+};
+
+// A command line that names no command, an unknown command or key, or has the wrong
+// number of operands; its message says which.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads the operands after the program's name. `isWinNT` chooses which shared-memory
+// location key belongs to the engine. Text operands are in the user's local encoding.
+Command ParseArguments(const std::vector<std::string>& arguments, bool isWinNT);
+
+}  // namespace cli

@@ -1,0 +1,32 @@
+// Running one command of the command line over the settings core.
+#pragma once
+
+#include <string>
+
+#include "Arguments.h"
+
+namespace bde {
+class ConfigAccess;
+}
+namespace platform {
+class ProfileFile;
+}
+
+namespace cli {
+
+struct CommandServices {
+  bde::ConfigAccess& config;
+  platform::ProfileFile& profile;
+  bool isWinNT;  // chooses the engine's shared-memory location key
+};
+
+// Runs `command` and gives back what it prints on standard output, in the user's local
+// encoding. A failure throws with the system's message; a refused transfer has stored
+// and written nothing.
+std::string RunCommand(const Command& command, CommandServices& services);
+
+// The text of --help and of --version.
+std::string HelpText();
+std::string VersionText();
+
+}  // namespace cli

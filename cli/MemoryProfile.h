@@ -1,0 +1,23 @@
+// A settings file held in memory, written by the same rules as the file beside the
+// program; what export sends to standard output.
+#pragma once
+
+#include <string>
+
+#include "ProfileFile.h"
+
+namespace cli {
+
+class MemoryProfile : public platform::ProfileFile {
+ public:
+  std::string readString(const std::string& path, const std::string& section,
+                         const std::string& key, const std::string& defaultValue) const override;
+  bool writeString(const std::string& path, const std::string& section, const std::string& key,
+                   const std::string& value) override;
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+}  // namespace cli

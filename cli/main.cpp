@@ -1,0 +1,112 @@
+// ravelstone-cli: the engine's configuration and the settings file from a script, with
+// no display.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "AnsiText.h"
+#include "Arguments.h"
+#include "Commands.h"
+#include "ConfigAccess.h"
+#include "EngineLink.h"
+#include "ErrorOutput.h"
+#include "Exceptions.h"
+#include "LibraryLoader.h"
+#include "Messages.h"
+#include "ProfileFile.h"
+#include "ProgramPath.h"
+#include "Registry.h"
+#include "SystemInfo.h"
+#include "bcBDEinit.h"
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kFailure = 1;
+constexpr int kUsageError = 2;
+
+constexpr std::uint16_t kPlatformWindowsNT = 2;
+
+// The machine registry lies at a fixed place relative to the installed program. No
+// application object is made for it: a short run would spend most of its time there.
+std::string MachineRegistryPath() {
+  const QString programFolder =
+      QFileInfo(QFile::decodeName(platform::RunningProgramPath().c_str())).path();
+  return QFile::encodeName(
+             QDir::cleanPath(programFolder + "/" + QStringLiteral(RAVELSTONE_REGISTRY_FROM_BIN)))
+      .toStdString();
+}
+
+bool PrintOutput(const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+         std::fflush(stdout) == 0;
+}
+
+// The start-up's engine check, held for the whole command: the engine stays started
+// (and its library loaded) between the values, each of which still starts and stops it
+// as in the window, rather than loading the library again for every value.
+class HeldEngineStart {
+ public:
+  explicit HeldEngineStart(bde::Engine& engine)
+      : engine_(engine), status_(engine.DbiInit(nullptr)) {}
+  ~HeldEngineStart() {
+    if (status_ == DBIERR_NONE) engine_.DbiExit();
+  }
+  HeldEngineStart(const HeldEngineStart&) = delete;
+  HeldEngineStart& operator=(const HeldEngineStart&) = delete;
+  DBIResult status() const { return status_; }
+
+ private:
+  bde::Engine& engine_;
+  DBIResult status_;
+};
+
+int Run(const cli::Command& command, bool isWinNT) {
+  const auto registry = platform::makeRegistryFile(MachineRegistryPath());
+  const auto loader = platform::makeSystemLibraryLoader();
+  bde::EngineLink engine(*loader, *registry);
+  const HeldEngineStart start(engine);
+  if (start.status() != DBIERR_NONE) {
+    // The window's message for an engine that does not start.
+    cli::PrintError(platform::fromAnsi(bde::EDBEngineError(start.status()).message()));
+    return kFailure;
+  }
+
+  bde::EngineConfigAccess config(engine);
+  const auto profile = platform::makeProfileFile();
+  cli::CommandServices services{config, *profile, isWinNT};
+  if (!PrintOutput(cli::RunCommand(command, services))) {
+    cli::PrintError(QStringLiteral("Unable to write to standard output"));
+    return kFailure;
+  }
+  return kDone;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  try {
+    const bool isWinNT = bde::GetPlatformId(*platform::makeSystemInfo()) == kPlatformWindowsNT;
+    cli::Command command;
+    try {
+      command = cli::ParseArguments(arguments, isWinNT);
+    } catch (const cli::UsageError& e) {
+      cli::PrintError(QString::fromLocal8Bit(e.what()) +
+                      QStringLiteral("\nTry 'ravelstone-cli --help'."));
+      return kUsageError;
+    }
+    if (command.kind == cli::CommandKind::Help || command.kind == cli::CommandKind::Version)
+      return PrintOutput(command.kind == cli::CommandKind::Help ? cli::HelpText()
+                                                                : cli::VersionText())
+                 ? kDone
+                 : kFailure;
+    return Run(command, isWinNT);
+  } catch (const std::exception& e) {
+    cli::PrintError(settings::DisplayText(settings::MessageText(e)));
+    return kFailure;
+  }
+}

@@ -1,0 +1,34 @@
+// How the system's messages and file names read as text, for the window's boxes and
+// the command line's standard error alike.
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <string>
+
+#include "Exceptions.h"
+
+namespace settings {
+
+// A file name as the file system's text (not as single-byte text).
+QString FileNameText(const std::string& path);
+
+// "Unable to write to %s" for a settings file; the path keeps every character it has.
+class SettingsFileError : public bde::EIniFileException {
+ public:
+  explicit SettingsFileError(const std::string& path);
+  const QString& text() const noexcept { return text_; }
+
+ private:
+  QString text_;
+};
+
+// The text an exception carries: ours as single-byte text, a settings file's name as
+// the file system's text, any other as UTF-8.
+QString MessageText(const std::exception& e);
+
+// The text the default display shows for a message: a "." is added when the message is
+// not empty and its last character compares above ".".
+QString DisplayText(const QString& message);
+
+}  // namespace settings

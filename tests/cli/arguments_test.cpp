@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Arguments.h"
+
+namespace {
+
+using cli::CommandKind;
+
+struct Case {
+  std::vector<std::string> arguments;
+  bool isWinNT;
+  bool accepted;
+  CommandKind kind;       // when accepted
+  const char* key;        // the row's key, or null
+  QString value;          // set
+  std::string file;       // export, import
+  std::string errorPart;  // a part of the usage message, when refused
+};
+
+TEST(ParseArguments, EachCommandItsOperandsAndTheirRules) {
+  const std::vector<Case> cases = {
+      {{"--help"}, false, true, CommandKind::Help, nullptr, {}, {}, {}},
+      {{"--version"}, false, true, CommandKind::Version, nullptr, {}, {}, {}},
+      {{"list"}, false, true, CommandKind::List, nullptr, {}, {}, {}},
+      {{"get", "langdriver"}, false, true, CommandKind::Get, "LANGDRIVER", {}, {}, {}},
+      {{"get", "ParadoxNetDir"}, false, true, CommandKind::Get, "PARADOXNETDIR", {}, {}, {}},
+      {{"set", "MEMSIZE", " 32 "}, false, true, CommandKind::Set, "MEMSIZE", " 32 ", {}, {}},
+      {{"set", "amstring", ""}, false, true, CommandKind::Set, "AMSTRING", "", {}, {}},
+      {{"set", "AMSTRING", "caf\xC3\xA9"},
+       false,
+       true,
+       CommandKind::Set,
+       "AMSTRING",
+       QString::fromUtf8("caf\xC3\xA9"),
+       {},
+       {}},
+      // a FALSE/TRUE setting: either word in any case, stored in capitals
+      {{"set", "localshare", "true"}, false, true, CommandKind::Set, "LOCALSHARE", "TRUE", {}, {}},
+      {{"set", "LOCALSHARE", "False"},
+       false,
+       true,
+       CommandKind::Set,
+       "LOCALSHARE",
+       "FALSE",
+       {},
+       {}},
+      {{"set", "LOCALSHARE", "yes"}, false, false, {}, nullptr, {}, {}, "FALSE or TRUE"},
+      {{"set", "LOCALSHARE", " TRUE"}, false, false, {}, nullptr, {}, {}, "FALSE or TRUE"},
+      {{"set", "LOCALSHARE", ""}, false, false, {}, nullptr, {}, {}, "FALSE or TRUE"},
+      // an edit setting takes any text, "true" included
+      {{"set", "MODE", "true"}, false, true, CommandKind::Set, "MODE", "true", {}, {}},
+      // only this platform's shared-memory key is an engine key
+      {{"get", "SHAREDMEMLOCATION-95"},
+       false,
+       true,
+       CommandKind::Get,
+       "SHAREDMEMLOCATION-95",
+       {},
+       {},
+       {}},
+      {{"get", "sharedmemlocation-nt"},
+       false,
+       false,
+       {},
+       nullptr,
+       {},
+       {},
+       "'SHAREDMEMLOCATION-NT' is the shared-memory location of the Windows NT platform; the "
+       "engine on this platform keeps SHAREDMEMLOCATION-95"},
+      {{"set", "SHAREDMEMLOCATION-95", "x"},
+       true,
+       false,
+       {},
+       nullptr,
+       {},
+       {},
+       "of the Windows 95/98 platform; the engine on this platform keeps SHAREDMEMLOCATION-NT"},
+      {{"get", "SHAREDMEMLOCATION-NT"},
+       true,
+       true,
+       CommandKind::Get,
+       "SHAREDMEMLOCATION-NT",
+       {},
+       {},
+       {}},
+      // unknown keys: engine entry names are not keys
+      {{"get", "LOCAL SHARE"}, false, false, {}, nullptr, {}, {}, "unknown key 'LOCAL SHARE'"},
+      {{"get", "NOSUCHKEY"}, false, false, {}, nullptr, {}, {}, "unknown key 'NOSUCHKEY'"},
+      {{"export"}, false, true, CommandKind::Export, nullptr, {}, "", {}},
+      {{"export", "-"}, false, true, CommandKind::Export, nullptr, {}, "", {}},
+      {{"export", "site.INI"}, false, true, CommandKind::Export, nullptr, {}, "site.INI", {}},
+      {{"import", "/srv/caf\xC3\xA9/site.INI"},
+       false,
+       true,
+       CommandKind::Import,
+       nullptr,
+       {},
+       "/srv/caf\xC3\xA9/site.INI",
+       {}},
+      // unknown commands and wrong counts
+      {{}, false, false, {}, nullptr, {}, {}, "no command given"},
+      {{"show"}, false, false, {}, nullptr, {}, {}, "unknown command 'show'"},
+      {{"LIST"}, false, false, {}, nullptr, {}, {}, "unknown command 'LIST'"},
+      {{"-h"}, false, false, {}, nullptr, {}, {}, "unknown command '-h'"},
+      {{"list", "x"}, false, false, {}, nullptr, {}, {}, "'list' takes 0 operands, not 1"},
+      {{"get"}, false, false, {}, nullptr, {}, {}, "'get' takes 1 operand, not 0"},
+      {{"get", "MODE", "MODE"}, false, false, {}, nullptr, {}, {}, "'get' takes 1 operand, not 2"},
+      {{"set", "MODE"}, false, false, {}, nullptr, {}, {}, "'set' takes 2 operands, not 1"},
+      {{"set", "MODE", "1", "2"}, false, false, {}, nullptr, {}, {}, "not 3"},
+      {{"export", "a", "b"}, false, false, {}, nullptr, {}, {}, "takes 0 operands or 1, not 2"},
+      {{"import"}, false, false, {}, nullptr, {}, {}, "'import' takes 1 operand, not 0"},
+      {{"--help", "list"}, false, false, {}, nullptr, {}, {}, "not 1"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& argument : c.arguments) line += argument + " ";
+    SCOPED_TRACE(line);
+    if (!c.accepted) {
+      try {
+        cli::ParseArguments(c.arguments, c.isWinNT);
+        ADD_FAILURE() << "accepted";
+      } catch (const cli::UsageError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.errorPart), std::string::npos) << e.what();
+      }
+      continue;
+    }
+    const cli::Command command = cli::ParseArguments(c.arguments, c.isWinNT);
+    EXPECT_EQ(command.kind, c.kind);
+    if (c.key == nullptr) {
+      EXPECT_EQ(command.row, nullptr);
+    } else {
+      ASSERT_NE(command.row, nullptr);
+      EXPECT_EQ(command.row->key, c.key);
+    }
+    EXPECT_EQ(command.value, c.value);
+    EXPECT_EQ(command.file, c.file);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Tries the installed command line as an administrator would, with no display: one
+# machine's configuration exported and imported on another, each a fresh install in a
+# temporary prefix.
+#   tests/e2e/cli.sh <build folder>
+set -euo pipefail
+
+build=$(cd "${1:?build folder}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d /tmp/ravelstone-cli-e2e-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "cli-e2e: FAILED: $*" >&2
+  exit 1
+}
+step() { echo "cli-e2e: $*"; }
+
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+export LSAN_OPTIONS=suppressions=$here/lsan.supp:print_suppressions=0
+first=$work/first/bin/ravelstone-cli
+second=$work/second/bin/ravelstone-cli
+cmake --install "$build" --prefix "$work/first" >/dev/null
+cmake --install "$build" --prefix "$work/second" >/dev/null
+
+step "the program loads no Qt GUI library and has its man page"
+ldd "$first" >"$work/ldd"
+grep -q 'libQt6Core' "$work/ldd" || fail "ldd shows no Qt6Core: is this the program?"
+! grep -E 'libQt6(Gui|Widgets)' "$work/ldd" || fail "the program links a Qt GUI library"
+[[ -f $work/first/share/man/man1/ravelstone-cli.1 ]] || fail "no man page"
+"$first" --help | grep -q 'ravelstone-cli import site.INI' || fail "--help shows no example"
+
+step "export writes what the window's Write Ini writes, less the other platform's key"
+"$first" export >"$work/exported.INI"
+grep -q $'\r$' "$work/exported.INI" || fail "the exported file has no CR LF line ends"
+diff <(tr -d '\r' <"$work/exported.INI") <(grep -v '^SHAREDMEMLOCATION-NT=' "$here/default.INI") ||
+  fail "export differs from default.INI"
+"$first" export "$work/site.INI"
+cmp "$work/site.INI" "$work/exported.INI" || fail "export to a file differs from standard output"
+
+step "a changed configuration goes from the first machine to the second"
+"$first" set langdriver DBWINWE0
+"$first" set LOCALSHARE true
+"$first" set PARADOXNETDIR '/srv/café/net'
+"$first" export "$work/site.INI"
+"$second" import "$work/site.INI"
+diff <("$first" list) <("$second" list) || fail "the second machine holds other values"
+[[ $("$second" get localshare) == TRUE ]] || fail "LOCALSHARE did not arrive"
+[[ $("$second" get PARADOXNETDIR) == '/srv/café/net' ]] || fail "PARADOXNETDIR did not arrive"
+
+step "a file lacking keys is refused with status 1 and nothing is stored"
+grep -a -v -e '^MODE=' -e '^MEMSIZE=' "$work/site.INI" | sed 's/^AMSTRING=.*/AMSTRING=vorm./' \
+  >"$work/partial.INI"
+"$first" list >"$work/before"
+status=0
+"$first" import "$work/partial.INI" 2>"$work/err" || status=$?
+[[ $status -eq 1 ]] || fail "status $status for a file lacking keys"
+grep -q '^ravelstone-cli: .* lacks MEMSIZE, MODE; nothing was stored\.$' "$work/err" ||
+  fail "unexpected message: $(cat "$work/err")"
+diff "$work/before" <("$first" list) || fail "a refused import stored values"
+
+step "usage errors give status 2"
+for arguments in "" "show" "get" "get NOSUCHKEY" "get SHAREDMEMLOCATION-NT" "set LOCALSHARE yes"; do
+  status=0
+  # shellcheck disable=SC2086
+  "$first" $arguments 2>/dev/null || status=$?
+  [[ $status -eq 2 ]] || fail "status $status for '$arguments'"
+done
+
+step "passed"
