@@ -1,6 +1,5 @@
 // Ravelstone: edits the database engine's persistent configuration.
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 
 #include "AboutIcon.h"
@@ -13,6 +12,7 @@
 #include "MessageBoxes.h"
 #include "PlacementStore.h"
 #include "ProfileFile.h"
+#include "ProgramPath.h"
 #include "Registry.h"
 #include "Shell.h"
 #include "Startup.h"
@@ -20,23 +20,13 @@
 #include "TForm1.h"
 #include "VersionInfo.h"
 
-namespace {
-
-// The machine registry lies at a fixed place relative to the installed program.
-std::string MachineRegistryPath() {
-  return QDir::cleanPath(QCoreApplication::applicationDirPath() + "/" +
-                         QStringLiteral(RAVELSTONE_REGISTRY_FROM_BIN))
-      .toStdString();
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   editor::UseProgramIconOnEveryWindow();
 
   const std::string programPath = QCoreApplication::applicationFilePath().toStdString();
-  const auto registry = platform::makeRegistryFile(MachineRegistryPath());
+  const auto registry = platform::makeRegistryFile(
+      platform::PathBesideProgram(programPath, RAVELSTONE_REGISTRY_FROM_BIN));
   const auto loader = platform::makeSystemLibraryLoader();
   const auto messages = platform::makeMessageBoxes();
   bde::EngineLink engine(*loader, *registry);

@@ -1,8 +1,5 @@
 // ravelstone-cli: the engine's configuration and the settings file from a script, with
 // no display.
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -30,16 +27,6 @@ constexpr int kUsageError = 2;
 
 constexpr std::uint16_t kPlatformWindowsNT = 2;
 
-// The machine registry lies at a fixed place relative to the installed program. No
-// application object is made for it: a short run would spend most of its time there.
-std::string MachineRegistryPath() {
-  const QString programFolder =
-      QFileInfo(QFile::decodeName(platform::RunningProgramPath().c_str())).path();
-  return QFile::encodeName(
-             QDir::cleanPath(programFolder + "/" + QStringLiteral(RAVELSTONE_REGISTRY_FROM_BIN)))
-      .toStdString();
-}
-
 bool PrintOutput(const std::string& text) {
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
          std::fflush(stdout) == 0;
@@ -47,31 +34,46 @@ bool PrintOutput(const std::string& text) {
 
 // The start-up's engine check, held for the whole command: the engine stays started
 // (and its library loaded) between the values, each of which still starts and stops it
-// as in the window, rather than loading the library again for every value.
+// as in the window, rather than loading the library again for every value. No
+// application object is made: a short run would spend most of its time there.
 class HeldEngineStart {
  public:
   explicit HeldEngineStart(bde::Engine& engine)
-      : engine_(engine), status_(engine.DbiInit(nullptr)) {}
-  ~HeldEngineStart() {
-    if (status_ == DBIERR_NONE) engine_.DbiExit();
-  }
+      : engine_(engine),
+        startStatus_(engine.DbiInit(nullptr)),
+        started_(startStatus_ == DBIERR_NONE) {}
+  ~HeldEngineStart() { Stop(); }
   HeldEngineStart(const HeldEngineStart&) = delete;
   HeldEngineStart& operator=(const HeldEngineStart&) = delete;
-  DBIResult status() const { return status_; }
+
+  DBIResult startStatus() const { return startStatus_; }
+
+  // Stops the engine once; the status of that stop, or success when it was not started.
+  DBIResult Stop() {
+    if (!started_) return DBIERR_NONE;
+    started_ = false;
+    return engine_.DbiExit();
+  }
 
  private:
   bde::Engine& engine_;
-  DBIResult status_;
+  DBIResult startStatus_;
+  bool started_;
 };
 
+void PrintEngineError(DBIResult status) {
+  cli::PrintError(platform::fromAnsi(bde::EDBEngineError(status).message()));
+}
+
 int Run(const cli::Command& command, bool isWinNT) {
-  const auto registry = platform::makeRegistryFile(MachineRegistryPath());
+  const auto registry = platform::makeRegistryFile(
+      platform::PathBesideProgram(platform::RunningProgramPath(), RAVELSTONE_REGISTRY_FROM_BIN));
   const auto loader = platform::makeSystemLibraryLoader();
   bde::EngineLink engine(*loader, *registry);
-  const HeldEngineStart start(engine);
-  if (start.status() != DBIERR_NONE) {
+  HeldEngineStart start(engine);
+  if (start.startStatus() != DBIERR_NONE) {
     // The window's message for an engine that does not start.
-    cli::PrintError(platform::fromAnsi(bde::EDBEngineError(start.status()).message()));
+    PrintEngineError(start.startStatus());
     return kFailure;
   }
 
@@ -80,6 +82,11 @@ int Run(const cli::Command& command, bool isWinNT) {
   cli::CommandServices services{config, *profile, isWinNT};
   if (!PrintOutput(cli::RunCommand(command, services))) {
     cli::PrintError(QStringLiteral("Unable to write to standard output"));
+    return kFailure;
+  }
+  // A stop that fails is a failure of the command, as it is of the window's start-up check.
+  if (const DBIResult stopStatus = start.Stop(); stopStatus != DBIERR_NONE) {
+    PrintEngineError(stopStatus);
     return kFailure;
   }
   return kDone;

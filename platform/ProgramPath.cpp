@@ -11,4 +11,9 @@ std::string RunningProgramPath() {
   return error ? std::string() : path.string();
 }
 
+std::string PathBesideProgram(const std::string& programFile, std::string_view fromProgramFolder) {
+  const std::filesystem::path folder = std::filesystem::path(programFile).parent_path();
+  return (folder / fromProgramFolder).lexically_normal().string();
+}
+
 }  // namespace platform
