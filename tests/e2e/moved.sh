@@ -14,53 +14,17 @@ staging=$work/staging
 prefix="$work/moved here/tree"
 program=$prefix/bin/ravelstone
 ini=$prefix/bin/ravelstone.INI
-xvfb_pid=
-app_pid=
-
-cleanup() {
-  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "moved: FAILED: $*" >&2
-  [[ -f $work/program.log ]] && sed 's/^/moved: program: /' "$work/program.log" >&2
-  exit 1
-}
-step() { echo "moved: $*"; }
-
-wait_for() {
-  local what=$1
-  shift
-  for _ in $(seq 200); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  fail "timed out waiting for $what"
-}
-
-main_title='BDE Configuration Settings'
-window_named() { xdotool search --onlyvisible --name "^$1\$" | head -n 1; }
-has_window() { [[ -n $(window_named "$1") ]]; }
+tag=moved
+# shellcheck source=common.sh
+source "$here/common.sh"
 main_or_error() { has_window "$main_title" || has_window "Error"; }
-process_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
-ini_complete() { [[ -f $ini && $(grep -c '=' "$ini") -eq 27 ]]; }
 
 DESTDIR=$staging cmake --install "$build" --prefix "$prefix" >/dev/null
 [[ ! -e $prefix ]] || fail "the staged install wrote into its prefix: $(find "$prefix" -type f)"
 mkdir -p "$(dirname "$prefix")"
 mv "$staging$prefix" "$prefix"
 
-Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_for "Xvfb to start" grep -q '[0-9]' "$work/display"
-export DISPLAY=:$(head -n 1 "$work/display")
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/run
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-export QT_QPA_PLATFORM=xcb
-export LSAN_OPTIONS=suppressions=$here/lsan.supp:print_suppressions=0
+start_display
 cd "$work"
 
 start_program() {

@@ -10,57 +10,14 @@ work=$(mktemp -d /tmp/ravelstone-e2e-XXXXXX)
 prefix=$work/prefix
 program=$prefix/bin/ravelstone
 ini=$prefix/bin/ravelstone.INI
-xvfb_pid=
-app_pid=
-
-cleanup() {
-  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "e2e: FAILED: $*" >&2
-  [[ -f $work/program.log ]] && sed 's/^/e2e: program: /' "$work/program.log" >&2
-  exit 1
-}
-step() { echo "e2e: $*"; }
-
-# Waits up to 20 s for a command to succeed.
-wait_for() {
-  local what=$1
-  shift
-  for _ in $(seq 200); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  fail "timed out waiting for $what"
-}
-
-window_named() { xdotool search --onlyvisible --name "^$1\$" | head -n 1; }
-has_window() { [[ -n $(window_named "$1") ]]; }
-no_window() { [[ -z $(window_named "$1") ]]; }
-process_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
-# The settings file holds all 27 keys: the walk has ended.
-ini_complete() { [[ -f $ini && $(grep -c '=' "$ini") -eq 27 ]]; }
+tag=e2e
+# shellcheck source=common.sh
+source "$here/common.sh"
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-# A display and a home of our own, so no setting of the user's is read or changed.
-Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_for "Xvfb to start" grep -q '[0-9]' "$work/display"
-export DISPLAY=:$(head -n 1 "$work/display")
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_RUNTIME_DIR=$work/run
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-export QT_QPA_PLATFORM=xcb
-# A program built with the sanitizers reports leaks at its end; only the platform
-# libraries' own are let through.
-export LSAN_OPTIONS=suppressions=$here/lsan.supp:print_suppressions=0
+start_display
 cd "$work"
-
-main_title='BDE Configuration Settings'
 
 start_program() {
   "$program" >>"$work/program.log" 2>&1 &

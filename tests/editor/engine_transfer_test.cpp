@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ExpectedCatalogue.h"
 #include "FormFakes.h"
 
 namespace {
@@ -7,37 +8,6 @@ namespace {
 using editor::CatalogueRow;
 using editor::ControlKind;
 using editor_test::FormTest;
-
-// The engine transfer's 26 addresses in order, written out rather than taken from the
-// catalogue; either platform's shared-memory box reaches the same entry.
-std::vector<std::string> Addresses(bool /*isWinNT*/) {
-  return {"\\SYSTEM\\INIT\\;LANGDRIVER",
-          "\\SYSTEM\\INIT\\;LOCAL SHARE",
-          "\\SYSTEM\\INIT\\;MAXBUFSIZE",
-          "\\SYSTEM\\INIT\\;MAXFILEHANDLES",
-          "\\SYSTEM\\INIT\\;MEMSIZE",
-          "\\SYSTEM\\INIT\\;MINBUFSIZE",
-          "\\SYSTEM\\INIT\\;SHAREDMEMLOCATION",
-          "\\SYSTEM\\INIT\\;SHAREDMEMSIZE",
-          "\\DRIVERS\\PARADOX\\INIT\\;NET DIR",
-          "\\DRIVERS\\PARADOX\\INIT\\;LANGDRIVER",
-          "\\DRIVERS\\PARADOX\\TABLE CREATE\\;LEVEL",
-          "\\SYSTEM\\FORMATS\\DATE\\;FOURDIGITYEAR",
-          "\\SYSTEM\\FORMATS\\DATE\\;LEADINGZEROD",
-          "\\SYSTEM\\FORMATS\\DATE\\;LEADINGZEROM",
-          "\\SYSTEM\\FORMATS\\DATE\\;MODE",
-          "\\SYSTEM\\FORMATS\\DATE\\;SEPARATOR",
-          "\\SYSTEM\\FORMATS\\DATE\\;YEARBIASED",
-          "\\SYSTEM\\FORMATS\\TIME\\;AMSTRING",
-          "\\SYSTEM\\FORMATS\\TIME\\;MILSECONDS",
-          "\\SYSTEM\\FORMATS\\TIME\\;PMSTRING",
-          "\\SYSTEM\\FORMATS\\TIME\\;SECONDS",
-          "\\SYSTEM\\FORMATS\\TIME\\;TWELVEHOUR",
-          "\\SYSTEM\\FORMATS\\NUMBER\\;DECIMALDIGITS",
-          "\\SYSTEM\\FORMATS\\NUMBER\\;DECIMALSEPARATOR",
-          "\\SYSTEM\\FORMATS\\NUMBER\\;LEADINGZERON",
-          "\\SYSTEM\\FORMATS\\NUMBER\\;THOUSANDSEPARATOR"};
-}
 
 class EngineTransfer : public FormTest {};
 
@@ -49,7 +19,7 @@ TEST_F(EngineTransfer, GetConfigFillsTheBoxesOfThePlatformInCatalogueOrder) {
     const bool nt = platformId == 2;
     MakeForm();
     EXPECT_EQ(editor::IsWinNT, nt);
-    EXPECT_EQ(config.gets, Addresses(nt));
+    EXPECT_EQ(config.gets, expected::kEngineAddresses);
     for (const CatalogueRow* row : editor::EngineTransferRows(nt))
       EXPECT_EQ(Shown(*row), QString::fromStdString(config.values[std::string(row->address)]))
           << row->control;
@@ -75,7 +45,7 @@ TEST_F(EngineTransfer, SetConfigSendsWhatTheWindowShowsWithoutReadingBack) {
   ASSERT_EQ(config.sets.size(), 26u);
   std::vector<std::string> addresses;
   for (const auto& [address, value] : config.sets) addresses.push_back(address);
-  EXPECT_EQ(addresses, Addresses(true));
+  EXPECT_EQ(addresses, expected::kEngineAddresses);
   EXPECT_EQ(config.sets[0].second, " ascii ");
   EXPECT_EQ(config.sets[2].second, "");
   EXPECT_EQ(config.sets[6].second, "0x5BDE0000");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ExpectedCatalogue.h"
 #include "SettingsCatalogue.h"
 
 namespace {
@@ -12,63 +13,8 @@ namespace {
 using settings::CatalogueRow;
 using settings::ControlKind;
 
-// The order every transfer walks, written out here rather than taken from the table.
-const std::vector<std::string> kKeys = {"LANGDRIVER",
-                                        "LOCALSHARE",
-                                        "MAXBUFSIZE",
-                                        "MAXFILEHANDLES",
-                                        "MEMSIZE",
-                                        "MINBUFSIZE",
-                                        "SHAREDMEMLOCATION-95",
-                                        "SHAREDMEMLOCATION-NT",
-                                        "SHAREDMEMSIZE",
-                                        "PARADOXNETDIR",
-                                        "PARADOXLANGDRIVER",
-                                        "PARADOXLEVEL",
-                                        "FOURDIGITYEAR",
-                                        "LEADINGZEROD",
-                                        "LEADINGZEROM",
-                                        "MODE",
-                                        "SEPARATOR",
-                                        "YEARBIASED",
-                                        "AMSTRING",
-                                        "MILSECONDS",
-                                        "PMSTRING",
-                                        "SECONDS",
-                                        "TWELVEHOUR",
-                                        "DECIMALDIGITS",
-                                        "DECIMALSEPARATOR",
-                                        "LEADINGZERON",
-                                        "THOUSANDSEPARATOR"};
-
-// The engine transfer's 26 addresses in order; the shared-memory location is the one
-// entry that either platform's box reaches.
-const std::vector<std::string> kAddresses = {"\\SYSTEM\\INIT\\;LANGDRIVER",
-                                             "\\SYSTEM\\INIT\\;LOCAL SHARE",
-                                             "\\SYSTEM\\INIT\\;MAXBUFSIZE",
-                                             "\\SYSTEM\\INIT\\;MAXFILEHANDLES",
-                                             "\\SYSTEM\\INIT\\;MEMSIZE",
-                                             "\\SYSTEM\\INIT\\;MINBUFSIZE",
-                                             "\\SYSTEM\\INIT\\;SHAREDMEMLOCATION",
-                                             "\\SYSTEM\\INIT\\;SHAREDMEMSIZE",
-                                             "\\DRIVERS\\PARADOX\\INIT\\;NET DIR",
-                                             "\\DRIVERS\\PARADOX\\INIT\\;LANGDRIVER",
-                                             "\\DRIVERS\\PARADOX\\TABLE CREATE\\;LEVEL",
-                                             "\\SYSTEM\\FORMATS\\DATE\\;FOURDIGITYEAR",
-                                             "\\SYSTEM\\FORMATS\\DATE\\;LEADINGZEROD",
-                                             "\\SYSTEM\\FORMATS\\DATE\\;LEADINGZEROM",
-                                             "\\SYSTEM\\FORMATS\\DATE\\;MODE",
-                                             "\\SYSTEM\\FORMATS\\DATE\\;SEPARATOR",
-                                             "\\SYSTEM\\FORMATS\\DATE\\;YEARBIASED",
-                                             "\\SYSTEM\\FORMATS\\TIME\\;AMSTRING",
-                                             "\\SYSTEM\\FORMATS\\TIME\\;MILSECONDS",
-                                             "\\SYSTEM\\FORMATS\\TIME\\;PMSTRING",
-                                             "\\SYSTEM\\FORMATS\\TIME\\;SECONDS",
-                                             "\\SYSTEM\\FORMATS\\TIME\\;TWELVEHOUR",
-                                             "\\SYSTEM\\FORMATS\\NUMBER\\;DECIMALDIGITS",
-                                             "\\SYSTEM\\FORMATS\\NUMBER\\;DECIMALSEPARATOR",
-                                             "\\SYSTEM\\FORMATS\\NUMBER\\;LEADINGZERON",
-                                             "\\SYSTEM\\FORMATS\\NUMBER\\;THOUSANDSEPARATOR"};
+const std::vector<std::string>& kKeys = expected::kFileKeys;
+const std::vector<std::string>& kAddresses = expected::kEngineAddresses;
 
 std::vector<std::string> Keys(const std::vector<const CatalogueRow*>& rows) {
   std::vector<std::string> keys;
