@@ -1,5 +1,8 @@
 #include "ConfigStore.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "EngineFailure.h"
 #include "StoreCreation.h"
 #include "StoreSchema.h"
@@ -36,12 +39,32 @@ ConfigEntry readEntry(const Statement &row) {
   return entry;
 }
 
+// SQLite's wait for the store's lock, cut to what is left of the bound once the turn in
+// the queue came, and set back afterwards for the readers.
+class LockWait {
+ public:
+  LockWait(sqlite3 *db, std::chrono::steady_clock::time_point deadline) : db_(db) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    sqlite3_busy_timeout(db_, static_cast<int>(std::max<std::int64_t>(left.count(), 1)));
+  }
+  ~LockWait() { sqlite3_busy_timeout(db_, kLockWaitMilliseconds); }
+  LockWait(const LockWait &) = delete;
+  LockWait &operator=(const LockWait &) = delete;
+
+ private:
+  sqlite3 *db_;
+};
+
 }  // namespace
 
 std::unique_ptr<ConfigStore> ConfigStore::open(const std::string &path) {
   createStoreIfMissing(path);
   Connection db = openConnection(path, StoreAccess::Reading);
   sqlite3_busy_timeout(db.get(), kLockWaitMilliseconds);
+  // A commit is done only once the journal's removal has reached the folder too; before,
+  // a power cut could bring the journal back and undo the commit.
+  execute(db.get(), "PRAGMA synchronous = EXTRA", StoreAccess::Reading);
   {
     // One read transaction, so the checks and the reading of the schema take the
     // store's lock once.
@@ -49,7 +72,7 @@ std::unique_ptr<ConfigStore> ConfigStore::open(const std::string &path) {
     checkSchema(db.get());
     check.commit();
   }
-  return std::unique_ptr<ConfigStore>(new ConfigStore(std::move(db)));
+  return std::unique_ptr<ConfigStore>(new ConfigStore(std::move(db), WriteQueue(path)));
 }
 
 std::optional<std::int64_t> ConfigStore::findNode(const std::vector<std::string> &levels) const {
@@ -86,11 +109,15 @@ std::vector<ConfigEntry> ConfigStore::entriesBelow(const std::vector<std::string
 
 void ConfigStore::replaceValue(std::int64_t id, std::string_view value) {
   if (sqlite3_db_readonly(db_.get(), "main") == 1) throw EngineFailure(DBIERR_STORE_READONLY);
-  // Every commit reaches the disk before it is reported done.
-  execute(db_.get(), "PRAGMA synchronous = FULL", StoreAccess::Writing);
-  // IMMEDIATE takes the write lock at once, so two writers queue here instead of one
-  // failing later on a lock upgrade.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockWaitMilliseconds);
+  WriteQueue::Turn turn(queue_, deadline);
+  LockWait wait(db_.get(), deadline);
+  // IMMEDIATE takes the write lock at once, so the check below and the change see the
+  // same store, and no other writer fails later on a lock upgrade.
   Transaction change(db_.get(), "BEGIN IMMEDIATE", StoreAccess::Writing);
+  // Damage that reading does not meet would be written over and spread by a change.
+  if (!checked_) checkIntegrity(db_.get());
   Statement update(db_.get(), "UPDATE entries SET value = ?1 WHERE id = ?2 AND is_node = 0",
                    StoreAccess::Writing);
   update.bindText(1, value);
@@ -98,6 +125,7 @@ void ConfigStore::replaceValue(std::int64_t id, std::string_view value) {
   update.step();
   if (sqlite3_changes(db_.get()) != 1) throw EngineFailure(DBIERR_NO_CURRENT_RECORD);
   change.commit();
+  checked_ = true;
 }
 
 }  // namespace standin
