@@ -39,20 +39,26 @@ ConfigEntry readEntry(const Statement &row) {
   return entry;
 }
 
-// SQLite's wait for the store's lock, cut to what is left of the bound once the turn in
-// the queue came, and set back afterwards for the readers.
-class LockWait {
+// A turn in the store's queue, then SQLite's wait for the store's lock cut to what is left
+// of the bound; SQLite's wait is set back when the turn is given on.
+class QueuedAccess {
  public:
-  LockWait(sqlite3 *db, std::chrono::steady_clock::time_point deadline) : db_(db) {
+  QueuedAccess(const AccessQueue &queue, sqlite3 *db)
+      : deadline_(std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds(kLockWaitMilliseconds)),
+        turn_(queue, deadline_),
+        db_(db) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+        deadline_ - std::chrono::steady_clock::now());
     sqlite3_busy_timeout(db_, static_cast<int>(std::max<std::int64_t>(left.count(), 1)));
   }
-  ~LockWait() { sqlite3_busy_timeout(db_, kLockWaitMilliseconds); }
-  LockWait(const LockWait &) = delete;
-  LockWait &operator=(const LockWait &) = delete;
+  ~QueuedAccess() { sqlite3_busy_timeout(db_, kLockWaitMilliseconds); }
+  QueuedAccess(const QueuedAccess &) = delete;
+  QueuedAccess &operator=(const QueuedAccess &) = delete;
 
  private:
+  std::chrono::steady_clock::time_point deadline_;
+  AccessQueue::Turn turn_;
   sqlite3 *db_;
 };
 
@@ -65,14 +71,16 @@ std::unique_ptr<ConfigStore> ConfigStore::open(const std::string &path) {
   // A commit is done only once the journal's removal has reached the folder too; before,
   // a power cut could bring the journal back and undo the commit.
   execute(db.get(), "PRAGMA synchronous = EXTRA", StoreAccess::Reading);
+  AccessQueue queue(path);
   {
+    QueuedAccess access(queue, db.get());
     // One read transaction, so the checks and the reading of the schema take the
     // store's lock once.
     Transaction check(db.get(), "BEGIN", StoreAccess::Reading);
     checkSchema(db.get());
     check.commit();
   }
-  return std::unique_ptr<ConfigStore>(new ConfigStore(std::move(db), WriteQueue(path)));
+  return std::unique_ptr<ConfigStore>(new ConfigStore(std::move(db), std::move(queue)));
 }
 
 std::optional<std::int64_t> ConfigStore::findNode(const std::vector<std::string> &levels) const {
@@ -93,6 +101,7 @@ std::optional<std::int64_t> ConfigStore::findNode(const std::vector<std::string>
 }
 
 std::vector<ConfigEntry> ConfigStore::entriesBelow(const std::vector<std::string> &levels) const {
+  QueuedAccess access(queue_, db_.get());
   // One read transaction, so the node and its entries come from the same state.
   Transaction read(db_.get(), "BEGIN", StoreAccess::Reading);
   const auto node = findNode(levels);
@@ -109,10 +118,7 @@ std::vector<ConfigEntry> ConfigStore::entriesBelow(const std::vector<std::string
 
 void ConfigStore::replaceValue(std::int64_t id, std::string_view value) {
   if (sqlite3_db_readonly(db_.get(), "main") == 1) throw EngineFailure(DBIERR_STORE_READONLY);
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockWaitMilliseconds);
-  WriteQueue::Turn turn(queue_, deadline);
-  LockWait wait(db_.get(), deadline);
+  QueuedAccess access(queue_, db_.get());
   // IMMEDIATE takes the write lock at once, so the check below and the change see the
   // same store, and no other writer fails later on a lock upgrade.
   Transaction change(db_.get(), "BEGIN IMMEDIATE", StoreAccess::Writing);

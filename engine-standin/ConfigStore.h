@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "AccessQueue.h"
 #include "ConfigEntry.h"
 #include "Sqlite.h"
-#include "WriteQueue.h"
 
 namespace standin {
 
@@ -25,18 +25,18 @@ class ConfigStore {
   std::vector<ConfigEntry> entriesBelow(const std::vector<std::string> &levels) const;
 
   // Replaces the value of the value entry `id` in one durable transaction, after waiting
-  // for this process's turn among the store's writers. The first change of a session
-  // first checks the whole store and refuses a damaged one (DBIERR_STORE_DAMAGED).
+  // for this process's turn in the store's queue, as every reading does. The first change of a
+  // session first checks the whole store and refuses a damaged one (DBIERR_STORE_DAMAGED).
   void replaceValue(std::int64_t id, std::string_view value);
 
  private:
-  ConfigStore(Connection db, WriteQueue queue) : db_(std::move(db)), queue_(std::move(queue)) {}
+  ConfigStore(Connection db, AccessQueue queue) : db_(std::move(db)), queue_(std::move(queue)) {}
 
   // The row id of the node; nothing for the root, which has no row.
   std::optional<std::int64_t> findNode(const std::vector<std::string> &levels) const;
 
   Connection db_;
-  WriteQueue queue_;
+  AccessQueue queue_;
   bool checked_ = false;  // the whole store was found sound in this session
 };
 

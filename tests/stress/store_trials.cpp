@@ -230,7 +230,7 @@ struct Trial {
 
   int create() const {
     std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<int> delayUs(0, 30000);
+    std::uniform_int_distribution<int> delayUs(0, 80000);
     const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                           std::chrono::duration<double>(seconds));
     long kills = 0;

@@ -1,4 +1,4 @@
-#include "WriteQueue.h"
+#include "AccessQueue.h"
 
 #include <sys/ipc.h>
 #include <sys/sem.h>
@@ -120,9 +120,9 @@ int joinQueue(const std::string &path) {
 
 }  // namespace
 
-WriteQueue::WriteQueue(const std::string &path) : semaphore_(joinQueue(path)) {}
+AccessQueue::AccessQueue(const std::string &path) : semaphore_(joinQueue(path)) {}
 
-WriteQueue::~WriteQueue() {
+AccessQueue::~AccessQueue() {
   if (semaphore_ < 0) return;
   const auto deadline = std::chrono::steady_clock::now() + kOpeningWait;
   sembuf takeGate{kGate, -1, SEM_UNDO};
@@ -137,7 +137,7 @@ WriteQueue::~WriteQueue() {
   }
 }
 
-WriteQueue::Turn::Turn(const WriteQueue &queue, std::chrono::steady_clock::time_point deadline) {
+AccessQueue::Turn::Turn(const AccessQueue &queue, std::chrono::steady_clock::time_point deadline) {
   if (queue.semaphore_ < 0) return;
   // Undone by the kernel if this process ends while holding the turn.
   sembuf take{kTurn, -1, SEM_UNDO};
@@ -148,7 +148,7 @@ WriteQueue::Turn::Turn(const WriteQueue &queue, std::chrono::steady_clock::time_
   semaphore_ = queue.semaphore_;
 }
 
-WriteQueue::Turn::~Turn() {
+AccessQueue::Turn::~Turn() {
   if (semaphore_ < 0) return;
   sembuf giveBack{kTurn, 1, SEM_UNDO};
   ::semop(semaphore_, &giveBack, 1);
