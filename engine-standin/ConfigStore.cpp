@@ -68,12 +68,13 @@ std::unique_ptr<ConfigStore> ConfigStore::open(const std::string &path) {
   createStoreIfMissing(path);
   Connection db = openConnection(path, StoreAccess::Reading);
   sqlite3_busy_timeout(db.get(), kLockWaitMilliseconds);
-  // A commit is done only once the journal's removal has reached the folder too; before,
-  // a power cut could bring the journal back and undo the commit.
-  execute(db.get(), "PRAGMA synchronous = EXTRA", StoreAccess::Reading);
   AccessQueue queue(path);
   {
     QueuedAccess access(queue, db.get());
+    // A commit is done only once the journal's removal has reached the folder too;
+    // before, a power cut could bring the journal back and undo the commit. (Setting it
+    // reads the schema, so it too waits for the turn.)
+    execute(db.get(), "PRAGMA synchronous = EXTRA", StoreAccess::Reading);
     // One read transaction, so the checks and the reading of the schema take the
     // store's lock once.
     Transaction check(db.get(), "BEGIN", StoreAccess::Reading);

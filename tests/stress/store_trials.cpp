@@ -170,6 +170,7 @@ struct Trial {
         ++figures->writes;
       } else {
         ++figures->failures;
+        std::fprintf(stderr, "writer %d: status 0x%04X after %ld ms\n", index, status, waited);
       }
     }
     if (reportLost && !last.empty()) {
@@ -177,6 +178,15 @@ struct Trial {
         if (entry == name && value != last) ++figures->lost;
     }
     return 0;
+  }
+
+  bool startAndStop() const {
+    const pid_t starter = spawn([this] {
+      const Engine engine = load(library);
+      if (engine.init(DBI_INTERFACE_VERSION, nullptr) != DBIERR_NONE) return 1;
+      return engine.exit() == DBIERR_NONE ? 0 : 1;
+    });
+    return reap(starter) == 0;
   }
 
   int fair() const {
@@ -288,20 +298,19 @@ int main(int argc, char **argv) {
   fs::create_directories(trial.folder);
   writeRegistry(trial.library, trial.store);
   // The store is made once by a first start, in a process of its own.
-  const pid_t first = spawn([&] {
-    const Engine engine = load(trial.library);
-    if (engine.init(DBI_INTERFACE_VERSION, nullptr) != DBIERR_NONE) return 1;
-    return engine.exit() == DBIERR_NONE ? 0 : 1;
-  });
-  if (reap(first) != 0) {
+  if (!trial.startAndStop()) {
     std::fprintf(stderr, "the engine did not start on %s\n", trial.store.c_str());
     return 1;
   }
   std::fflush(stdout);
   const std::string mode = argv[3];
-  if (mode == "fair") return trial.fair();
-  if (mode == "kill") return trial.kill();
-  if (mode == "create") return trial.create();
-  std::fprintf(stderr, "unknown trial %s\n", mode.c_str());
-  return 2;
+  int result = 2;
+  if (mode == "fair") result = trial.fair();
+  if (mode == "kill") result = trial.kill();
+  if (mode == "create") result = trial.create();
+  if (result == 2) std::fprintf(stderr, "unknown trial %s\n", mode.c_str());
+  // A last whole session, which also lets the store's queue go that killed processes
+  // left without a last one to remove it.
+  if (result != 2 && !trial.startAndStop()) result = 1;
+  return result;
 }
