@@ -70,8 +70,9 @@ int joinQueue(const std::string &path) {
   if (::stat(path.c_str(), &info) != 0) return -1;
   const key_t key = ::ftok(path.c_str(), kProjectId);
   if (key == -1) return -1;
-  // Whoever may change the store may queue for it.
-  const int mode = static_cast<int>(info.st_mode & 0666);
+  // Whoever may read the store may queue for it, as readings take turns too.
+  const auto readers = info.st_mode & 0444;
+  const int mode = static_cast<int>(readers | readers >> 1);
   // A queue removed between finding it and joining it is looked for again.
   for (int attempt = 0; attempt < 10; ++attempt) {
     const int queue = ::semget(key, kSemaphores, IPC_CREAT | mode);
