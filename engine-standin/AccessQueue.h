@@ -12,9 +12,9 @@ namespace standin {
 
 class AccessQueue {
  public:
-  // The queue of the store at `path`, shared by every process using that file. Without
-  // one (the system keeps none for this file) turns are free, and SQLite's locking alone
-  // keeps readings and changes apart.
+  // The queue of the store at `path`, shared by every process using a store in that
+  // folder. Without one (the system keeps none) turns are free, and SQLite's locking
+  // alone keeps readings and changes apart.
   explicit AccessQueue(const std::string &path);
   // The last process to leave the queue removes it from the system.
   ~AccessQueue();
