@@ -85,6 +85,7 @@ std::vector<std::pair<std::string, std::string>> readValues(const fs::path &stor
   sqlite3 *db = nullptr;
   sqlite3_stmt *select = nullptr;
   if (sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+      sqlite3_busy_timeout(db, 5000) == SQLITE_OK &&
       sqlite3_prepare_v2(db,
                          "SELECT e.name, e.value FROM entries e JOIN entries n ON e.parent = n.id"
                          " WHERE n.name = 'INIT' AND e.is_node = 0 AND n.parent ="
@@ -106,6 +107,7 @@ bool isWhole(const fs::path &store) {
   sqlite3_stmt *check = nullptr;
   bool whole =
       sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+      sqlite3_busy_timeout(db, 5000) == SQLITE_OK &&
       sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK &&
       sqlite3_step(check) == SQLITE_ROW &&
       std::strcmp(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok") == 0;
@@ -154,6 +156,11 @@ struct Trial {
   int writeUntil(int index, Clock::time_point until, bool reportLost) const {
     const Engine engine = load(library);
     const auto entries = readValues(store);
+    if (entries.empty()) {
+      ++figures->failures;
+      std::fprintf(stderr, "writer %d: the store could not be read\n", index);
+      return 1;
+    }
     const std::string name = entries.at(static_cast<std::size_t>(index) % entries.size()).first;
     std::string last;
     for (long n = 0; Clock::now() < until; ++n) {
