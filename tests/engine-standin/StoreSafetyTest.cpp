@@ -144,6 +144,29 @@ TEST_F(StoreSafetyTest, DamageThatReadingDoesNotMeetIsNeverWrittenOver) {
 
 TEST_F(StoreSafetyTest, WritersWaitingForTheLockGetItInTheOrderTheyCame) {
   constexpr int kWriters = 4;
+  // Each writer has the engine started and its cursor on the entry, then changes it when
+  // told to: one after the other, each some time after the one before.
+  std::vector<std::unique_ptr<Signal>> ready;
+  std::vector<std::unique_ptr<Signal>> go;
+  std::vector<std::unique_ptr<ChildProcess>> writers;
+  for (int i = 0; i < kWriters; ++i) {
+    ready.push_back(std::make_unique<Signal>());
+    go.push_back(std::make_unique<Signal>());
+    writers.push_back(std::make_unique<ChildProcess>([&, i] {
+      if (engine.init(DBI_INTERFACE_VERSION, nullptr) != DBIERR_NONE) return 1;
+      hDBICur cursor = nullptr;
+      CFGDesc record;
+      if (openAt(kInit, "MEMSIZE", cursor, record) != DBIERR_NONE) return 2;
+      ready[i]->raise();
+      if (!go[i]->awaitRaised()) return 3;
+      std::strcpy(record.szValue, std::to_string(100 + i).c_str());
+      const DBIResult status = engine.modifyRecord(cursor, &record, 0);
+      engine.closeCursor(&cursor);
+      engine.exit();
+      return status == DBIERR_NONE ? 0 : 10 + (status & 0xff);
+    }));
+    ASSERT_TRUE(ready[i]->awaitRaised());
+  }
   // Another program holds the store's write lock until told to let go.
   Signal held;
   Signal letGo;
@@ -158,15 +181,8 @@ TEST_F(StoreSafetyTest, WritersWaitingForTheLockGetItInTheOrderTheyCame) {
     return 0;
   });
   ASSERT_TRUE(held.awaitRaised());
-  std::vector<std::unique_ptr<ChildProcess>> writers;
   for (int i = 0; i < kWriters; ++i) {
-    Signal waiting;
-    writers.push_back(std::make_unique<ChildProcess>([&waiting, i, this] {
-      waiting.raise();
-      const DBIResult status = set(kInit, "MEMSIZE", std::to_string(100 + i));
-      return status == DBIERR_NONE ? 0 : 10 + (status & 0xff);
-    }));
-    ASSERT_TRUE(waiting.awaitRaised());
+    go[i]->raise();
     // Time for the writer to join the queue before the next one comes.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
