@@ -1,5 +1,8 @@
 #include "ConfigStore.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "EngineFailure.h"
 #include "StoreCreation.h"
 #include "StoreSchema.h"
@@ -36,20 +39,49 @@ ConfigEntry readEntry(const Statement &row) {
   return entry;
 }
 
+// A turn in the store's queue, then SQLite's wait for the store's lock cut to what is left
+// of the bound; SQLite's wait is set back when the turn is given on.
+class QueuedAccess {
+ public:
+  QueuedAccess(const AccessQueue &queue, sqlite3 *db)
+      : deadline_(std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds(kLockWaitMilliseconds)),
+        turn_(queue, deadline_),
+        db_(db) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline_ - std::chrono::steady_clock::now());
+    sqlite3_busy_timeout(db_, static_cast<int>(std::max<std::int64_t>(left.count(), 1)));
+  }
+  ~QueuedAccess() { sqlite3_busy_timeout(db_, kLockWaitMilliseconds); }
+  QueuedAccess(const QueuedAccess &) = delete;
+  QueuedAccess &operator=(const QueuedAccess &) = delete;
+
+ private:
+  std::chrono::steady_clock::time_point deadline_;
+  AccessQueue::Turn turn_;
+  sqlite3 *db_;
+};
+
 }  // namespace
 
 std::unique_ptr<ConfigStore> ConfigStore::open(const std::string &path) {
   createStoreIfMissing(path);
   Connection db = openConnection(path, StoreAccess::Reading);
   sqlite3_busy_timeout(db.get(), kLockWaitMilliseconds);
+  AccessQueue queue(path);
   {
+    QueuedAccess access(queue, db.get());
+    // A commit is done only once the journal's removal has reached the folder too;
+    // before, a power cut could bring the journal back and undo the commit. (Setting it
+    // reads the schema, so it too waits for the turn.)
+    execute(db.get(), "PRAGMA synchronous = EXTRA", StoreAccess::Reading);
     // One read transaction, so the checks and the reading of the schema take the
     // store's lock once.
     Transaction check(db.get(), "BEGIN", StoreAccess::Reading);
     checkSchema(db.get());
     check.commit();
   }
-  return std::unique_ptr<ConfigStore>(new ConfigStore(std::move(db)));
+  return std::unique_ptr<ConfigStore>(new ConfigStore(std::move(db), std::move(queue)));
 }
 
 std::optional<std::int64_t> ConfigStore::findNode(const std::vector<std::string> &levels) const {
@@ -70,6 +102,7 @@ std::optional<std::int64_t> ConfigStore::findNode(const std::vector<std::string>
 }
 
 std::vector<ConfigEntry> ConfigStore::entriesBelow(const std::vector<std::string> &levels) const {
+  QueuedAccess access(queue_, db_.get());
   // One read transaction, so the node and its entries come from the same state.
   Transaction read(db_.get(), "BEGIN", StoreAccess::Reading);
   const auto node = findNode(levels);
@@ -86,11 +119,12 @@ std::vector<ConfigEntry> ConfigStore::entriesBelow(const std::vector<std::string
 
 void ConfigStore::replaceValue(std::int64_t id, std::string_view value) {
   if (sqlite3_db_readonly(db_.get(), "main") == 1) throw EngineFailure(DBIERR_STORE_READONLY);
-  // Every commit reaches the disk before it is reported done.
-  execute(db_.get(), "PRAGMA synchronous = FULL", StoreAccess::Writing);
-  // IMMEDIATE takes the write lock at once, so two writers queue here instead of one
-  // failing later on a lock upgrade.
+  QueuedAccess access(queue_, db_.get());
+  // IMMEDIATE takes the write lock at once, so the check below and the change see the
+  // same store, and no other writer fails later on a lock upgrade.
   Transaction change(db_.get(), "BEGIN IMMEDIATE", StoreAccess::Writing);
+  // Damage that reading does not meet would be written over and spread by a change.
+  if (!checked_) checkIntegrity(db_.get());
   Statement update(db_.get(), "UPDATE entries SET value = ?1 WHERE id = ?2 AND is_node = 0",
                    StoreAccess::Writing);
   update.bindText(1, value);
@@ -98,6 +132,7 @@ void ConfigStore::replaceValue(std::int64_t id, std::string_view value) {
   update.step();
   if (sqlite3_changes(db_.get()) != 1) throw EngineFailure(DBIERR_NO_CURRENT_RECORD);
   change.commit();
+  checked_ = true;
 }
 
 }  // namespace standin

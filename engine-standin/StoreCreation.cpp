@@ -1,13 +1,16 @@
 #include "StoreCreation.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "DefaultConfiguration.h"
@@ -28,36 +31,12 @@ std::string folderOf(const std::string &path) {
   return path.substr(0, slash);
 }
 
-// A new, empty file beside the store, removed again when this goes out of scope.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const std::string &storePath) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string candidate =
-          storePath + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-      FileDescriptor fd(::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-      if (fd.get() >= 0) {
-        path_ = std::move(candidate);
-        fd_ = std::move(fd);
-        return;
-      }
-      if (errno != EEXIST) break;
-    }
-    // Most often the store's folder is missing or may not be written.
-    throw EngineFailure(DBIERR_STORE_UNREADABLE);
-  }
-  TemporaryFile(const TemporaryFile &) = delete;
-  TemporaryFile &operator=(const TemporaryFile &) = delete;
-  ~TemporaryFile() { ::unlink(path_.c_str()); }
-
-  const std::string &path() const { return path_; }
-  int fd() const { return fd_.get(); }
-
- private:
-  std::string path_;
-  FileDescriptor fd_;
-};
+bool exists(const std::string &path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) return true;
+  if (errno != ENOENT) throw EngineFailure(DBIERR_STORE_UNREADABLE);
+  return false;
+}
 
 void insertDefaults(sqlite3 *db) {
   std::map<std::string, std::int64_t, std::less<>> nodeIds;  // node path -> row id
@@ -85,36 +64,151 @@ void insertDefaults(sqlite3 *db) {
   }
 }
 
-void writeDefaultStore(const std::string &path) {
-  Connection db = openConnection(path, StoreAccess::Writing);
-  execute(db.get(), "PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL",
-          StoreAccess::Writing);
-  Transaction create(db.get(), "BEGIN IMMEDIATE", StoreAccess::Writing);
-  createSchema(db.get());
-  insertDefaults(db.get());
-  create.commit();
+// The bytes of a store holding the default configuration. It is built in memory, so
+// that making it leaves no file and no journal behind, whatever moment it stops at.
+std::string defaultStoreImage() {
+  sqlite3 *raw = nullptr;
+  const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr);
+  Connection db(raw);
+  if (rc != SQLITE_OK) throw EngineFailure(statusForSqlite(rc, StoreAccess::Writing));
+  {
+    Transaction create(db.get(), "BEGIN IMMEDIATE", StoreAccess::Writing);
+    createSchema(db.get());
+    insertDefaults(db.get());
+    create.commit();
+  }
+  sqlite3_int64 size = 0;
+  struct Freer {
+    void operator()(unsigned char *bytes) const { sqlite3_free(bytes); }
+  };
+  std::unique_ptr<unsigned char, Freer> bytes(sqlite3_serialize(db.get(), "main", &size, 0));
+  if (!bytes) throw EngineFailure(DBIERR_NO_MEMORY);
+  return std::string(reinterpret_cast<const char *>(bytes.get()), static_cast<std::size_t>(size));
 }
 
-void syncFolder(const std::string &folder) {
-  FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0 || ::fsync(fd.get()) != 0) throw EngineFailure(DBIERR_STORE_IO);
+// Writes all of `bytes` and makes them durable.
+void writeDurably(int fd, const std::string &bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) throw EngineFailure(DBIERR_STORE_IO);
+    done += static_cast<std::size_t>(written);
+  }
+  if (::fsync(fd) != 0) throw EngineFailure(DBIERR_STORE_IO);
+}
+
+// The store's folder, held exclusively while a store is published in it, so that a
+// journal found there with no store beside it cannot belong to a store that another
+// process is publishing at the same moment.
+class LockedFolder {
+ public:
+  explicit LockedFolder(const std::string &folder)
+      : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    // Most often the folder is missing or may not be read.
+    if (!fd_.valid()) throw EngineFailure(DBIERR_STORE_UNREADABLE);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockWaitMilliseconds);
+    while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) throw EngineFailure(DBIERR_STORE_IO);
+      if (std::chrono::steady_clock::now() >= deadline) throw EngineFailure(DBIERR_STORE_BUSY);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  // Closing the folder releases the lock.
+
+  // Makes the names published in the folder durable.
+  void sync() const {
+    if (::fsync(fd_.get()) != 0) throw EngineFailure(DBIERR_STORE_IO);
+  }
+
+ private:
+  FileDescriptor fd_;
+};
+
+// A journal with no store beside it is left from a store that is gone. SQLite would
+// play it into a new store of the same name, so it is given a name of its own, one that
+// no earlier journal set aside has, and kept for the administrator.
+void setAsideOrphanedJournal(const std::string &storePath) {
+  const std::string journal = storePath + "-journal";
+  if (!exists(journal)) return;
+  for (int attempt = 1; attempt <= 1000; ++attempt) {
+    const std::string aside = journal + ".orphaned-" + std::to_string(attempt);
+    if (::link(journal.c_str(), aside.c_str()) == 0) {
+      if (::unlink(journal.c_str()) != 0) throw EngineFailure(DBIERR_STORE_IO);
+      return;
+    }
+    if (errno != EEXIST) throw EngineFailure(DBIERR_STORE_IO);
+  }
+  throw EngineFailure(DBIERR_STORE_IO);
+}
+
+// Publishes `fd`, a file with no name yet, under `path`. False when the file system
+// cannot give such a file a name; throws when `path` could not be made.
+bool linkUnnamedFile(int fd, const std::string &path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno == EEXIST) return true;  // another process published its store first: use that
+  if (errno == ENOENT || errno == EXDEV || errno == EPERM || errno == EOPNOTSUPP) return false;
+  throw EngineFailure(DBIERR_STORE_IO);
+}
+
+// A new, empty file beside the store, removed again when this goes out of scope; used
+// where the file system has no unnamed files.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const std::string &storePath) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string candidate =
+          storePath + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+      FileDescriptor fd(::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+      if (fd.valid()) {
+        path_ = std::move(candidate);
+        fd_ = std::move(fd);
+        return;
+      }
+      if (errno != EEXIST) break;
+    }
+    throw EngineFailure(DBIERR_STORE_UNREADABLE);
+  }
+  TemporaryFile(const TemporaryFile &) = delete;
+  TemporaryFile &operator=(const TemporaryFile &) = delete;
+  ~TemporaryFile() { ::unlink(path_.c_str()); }
+
+  const std::string &path() const { return path_; }
+  int fd() const { return fd_.get(); }
+
+ private:
+  std::string path_;
+  FileDescriptor fd_;
+};
+
+void publishThroughNamedFile(const std::string &image, const std::string &path) {
+  TemporaryFile temporary(path);
+  writeDurably(temporary.fd(), image);
+  if (::link(temporary.path().c_str(), path.c_str()) != 0 && errno != EEXIST)
+    throw EngineFailure(DBIERR_STORE_IO);
 }
 
 }  // namespace
 
 void createStoreIfMissing(const std::string &path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) return;
-  if (errno != ENOENT) throw EngineFailure(DBIERR_STORE_UNREADABLE);
+  if (exists(path)) return;
+  const std::string folder = folderOf(path);
+  const std::string image = defaultStoreImage();
 
-  TemporaryFile temporary(path);
-  writeDefaultStore(temporary.path());
-  if (::fsync(temporary.fd()) != 0) throw EngineFailure(DBIERR_STORE_IO);
-  if (::link(temporary.path().c_str(), path.c_str()) != 0) {
-    if (errno == EEXIST) return;  // another process published its store first: use that
-    throw EngineFailure(DBIERR_STORE_IO);
-  }
-  syncFolder(folderOf(path));
+  FileDescriptor unnamed(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+  if (!unnamed.valid() && (errno == ENOENT || errno == EACCES || errno == EROFS))
+    throw EngineFailure(DBIERR_STORE_UNREADABLE);
+  if (unnamed.valid()) writeDurably(unnamed.get(), image);
+
+  LockedFolder locked(folder);
+  if (exists(path)) return;  // another process published its store meanwhile: use that
+  setAsideOrphanedJournal(path);
+  if (!unnamed.valid() || !linkUnnamedFile(unnamed.get(), path))
+    publishThroughNamedFile(image, path);
+  locked.sync();
 }
 
 }  // namespace standin

@@ -1,15 +1,18 @@
 // Making a missing store: never clobbering one that is there or that another process
-// is making at the same moment.
+// is making at the same moment, never pairing it with a journal that is not its own, and
+// leaving nothing behind when stopped at any moment.
 #pragma once
 
 #include <string>
 
 namespace standin {
 
-// When nothing exists at `path`, writes the default configuration to a temporary file in
-// the same folder, makes it durable and publishes it under `path` with link(), which
-// fails rather than replace a store another process published meanwhile (that one is
-// then used). A missing folder is not created. Throws EngineFailure.
+// When nothing exists at `path`, builds the default configuration in memory, writes it
+// durably to a file that has no name yet in the same folder and links that file into
+// place under a lock on the folder. A store another process published meanwhile is then
+// used as it is. A journal found under the store's name with no store beside it is set
+// aside first (`<path>-journal.orphaned-N`), never deleted. A missing folder is not
+// created. Throws EngineFailure.
 void createStoreIfMissing(const std::string &path);
 
 }  // namespace standin

@@ -48,4 +48,10 @@ void checkSchema(sqlite3 *db) {
                     StoreAccess::Reading);
 }
 
+void checkIntegrity(sqlite3 *db) {
+  // One finding is enough to refuse the store.
+  Statement check(db, "PRAGMA integrity_check(1)", StoreAccess::Writing);
+  if (!check.step() || check.columnText(0) != "ok") throw EngineFailure(DBIERR_STORE_DAMAGED);
+}
+
 }  // namespace standin

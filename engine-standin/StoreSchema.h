@@ -13,6 +13,10 @@ void createSchema(sqlite3 *db);
 // Throws EngineFailure(DBIERR_STORE_DAMAGED) unless `db` is a store of this format.
 void checkSchema(sqlite3 *db);
 
+// Throws EngineFailure(DBIERR_STORE_DAMAGED) when SQLite finds the database damaged
+// anywhere, indexes included (inside the caller's transaction).
+void checkIntegrity(sqlite3 *db);
+
 // How long a change or a read waits for another process's lock.
 constexpr int kLockWaitMilliseconds = 5000;
 

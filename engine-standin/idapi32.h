@@ -59,8 +59,10 @@ _Static_assert(__builtin_offsetof(CFGDesc, szValue) == 162, "value field at offs
  *   DbiInitFn           BAD_VERSION, STORE_NO_REGISTRY (also for a registry file that
  *                       cannot be parsed), STORE_UNREADABLE (also when the store is
  *                       missing and cannot be created, e.g. its folder is missing),
- *                       STORE_DAMAGED, STORE_BUSY, STORE_IO (creating the default store
- *                       failed), NO_MEMORY
+ *                       STORE_DAMAGED, STORE_BUSY (also when another process held the
+ *                       store's folder too long while making the store), STORE_IO
+ *                       (creating the default store failed, or a journal left beside a
+ *                       missing store could not be set aside), NO_MEMORY
  *   DbiExit             NOT_INITIALIZED
  *   DbiOpenCfgInfoList  NOT_INITIALIZED, INVALID_PARAM (null pointer, open mode other than
  *                       DBI_OPEN_READWRITE/DBI_OPEN_READONLY, configuration mode other than
@@ -71,8 +73,10 @@ _Static_assert(__builtin_offsetof(CFGDesc, szValue) == 162, "value field at offs
  *   DbiGetNextRecord    INVALID_HANDLE, INVALID_PARAM (null record buffer), EOF
  *   DbiModifyRecord     INVALID_HANDLE, INVALID_PARAM (null buffer, value field without a
  *                       NUL), READONLY_CURSOR, NO_CURRENT_RECORD (also when the entry has
- *                       gone from the store), NOT_A_VALUE, STORE_READONLY, STORE_BUSY,
- *                       STORE_IO, STORE_DAMAGED, NO_MEMORY
+ *                       gone from the store), NOT_A_VALUE, STORE_READONLY, STORE_BUSY
+ *                       (also when the writers queued before this one took too long),
+ *                       STORE_IO, STORE_DAMAGED (also for damage that the check of the
+ *                       whole store before a session's first change finds), NO_MEMORY
  *   DbiCloseCursor      INVALID_PARAM (null pointer), INVALID_HANDLE
  * A cursor handle stops being valid at DbiCloseCursor and at the last DbiExit. */
 #define DBIERR_NONE 0x0000

@@ -102,7 +102,8 @@ TEST_F(DamagedStoreTest, ReadOnlyStoreReadsButRefusesChanges) {
     if (std::string(record.szValue) != "32") return 3;
     std::strcpy(record.szValue, "64");
     if (engine.modifyRecord(cursor, &record, 0) != DBIERR_STORE_READONLY) return 4;
-    return 0;
+    engine.closeCursor(&cursor);
+    return engine.exit() == DBIERR_NONE ? 0 : 5;
   });
   EXPECT_EQ(0, code);
   EXPECT_EQ(before, readBytes(storeFile));
