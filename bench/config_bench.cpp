@@ -144,7 +144,8 @@ void BM_Write26Floor(benchmark::State& state) {
     for (int i = 0; i < 26; ++i) {
       LoadedLibrary library;
       Database db(path, SQLITE_OPEN_READWRITE);
-      db.exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;");
+      // The engine's durability: the journal's removal reaches the folder too.
+      db.exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA;");
       db.exec(changes[commit++ % 2]);  // every commit changes the row, as above
     }
 }
