@@ -37,6 +37,23 @@ process_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
 # The settings file holds all 27 keys: the walk has ended.
 ini_complete() { [[ -f $ini && $(grep -c '=' "$ini") -eq 27 ]]; }
 
+focus() {
+  wait_for "the window '$1'" has_window "$1"
+  xdotool windowfocus --sync "$(window_named "$1")"
+}
+
+# Ends the program through File > Exit and checks its exit code.
+exit_program() {
+  focus "$main_title"
+  xdotool key alt+f
+  sleep 0.3
+  xdotool key x
+  local code=0
+  wait "$app_pid" || code=$?
+  app_pid=
+  [[ $code -eq 0 ]] || fail "exit code $code after File > Exit"
+}
+
 # A display and a home of our own, so no setting of the user's is read or changed. The
 # display does not reset when its last window closes, so the next start finds it ready.
 start_display() {

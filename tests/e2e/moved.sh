@@ -35,16 +35,6 @@ start_program() {
   xdotool windowfocus --sync "$(window_named "$main_title")"
 }
 
-exit_program() {
-  xdotool key alt+f
-  sleep 0.3
-  xdotool key x
-  local code=0
-  wait "$app_pid" || code=$?
-  app_pid=
-  [[ $code -eq 0 ]] || fail "exit code $code after File > Exit"
-}
-
 step "the tree moved into its prefix starts on its own engine and store"
 start_program
 [[ -f $prefix/var/lib/ravelstone/IDAPI32.CFG ]] || fail "no store in the moved tree"

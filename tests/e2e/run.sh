@@ -24,23 +24,6 @@ start_program() {
   app_pid=$!
 }
 
-# Ends the program through File > Exit and checks its exit code.
-exit_program() {
-  focus "$main_title"
-  xdotool key alt+f
-  sleep 0.3
-  xdotool key x
-  local code=0
-  wait "$app_pid" || code=$?
-  app_pid=
-  [[ $code -eq 0 ]] || fail "exit code $code after File > Exit"
-}
-
-focus() {
-  wait_for "the window '$1'" has_window "$1"
-  xdotool windowfocus --sync "$(window_named "$1")"
-}
-
 # Presses a tool-bar button by its designed place: 57-pixel buttons from the left,
 # the tool bar just below the menu bar.
 press() {

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "LineEnds.h"
 #include "TempDir.h"
 
 using namespace std::string_literals;
@@ -19,17 +20,6 @@ using platform::profileWrite;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string withLineEnds(std::string_view text, std::string_view end) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n')
-      out += end;
-    else
-      out += c;
-  }
-  return out;
-}
 
 const char* const kSettings =
     "; written by hand\n"

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "LineEnds.h"
 #include "TempDir.h"
 
 using namespace std::string_literals;
@@ -420,17 +421,6 @@ const ImportCase kImportCases[] = {
     {"test_import_with_whitespace: blanks before the key line",
      " \t [HKEY_LOCAL_MACHINE\\K]\n\"Case2c\"=\"Value\"\n", "Case2c", str("Value"), true},
 };
-
-std::string withLineEnds(std::string_view text, std::string_view end) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n')
-      out += end;
-    else
-      out += c;
-  }
-  return out;
-}
 
 TEST(RegistryFile, ImportsWhatThePlatformsEditorImports) {
   TempDir dir;
