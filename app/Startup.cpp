@@ -4,6 +4,7 @@
 #include "ExceptionDisplay.h"
 #include "Exceptions.h"
 #include "MessageBoxes.h"
+#include "Messages.h"
 #include "bcBDEinit.h"
 
 namespace app {
@@ -12,7 +13,7 @@ QString UnexpectedExceptionText(const std::exception& e, const QString& moduleNa
   // No code address is known for a C++ exception; the report names none.
   return QStringLiteral("Exception %1 in module %2 at %3.\n%4")
       .arg(QString::fromStdString(bde::ExceptionClassName(e)), moduleName,
-           QStringLiteral("00000000"), editor::DisplayText(QString::fromLatin1(e.what())));
+           QStringLiteral("00000000"), settings::DisplayText(QString::fromLatin1(e.what())));
 }
 
 int RunStartup(bde::Engine& engine, platform::MessageBoxes& messages, const QString& moduleName,

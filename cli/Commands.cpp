@@ -82,9 +82,8 @@ void Import(const Command& command, CommandServices& services) {
 std::string RunCommand(const Command& command, CommandServices& services) {
   switch (command.kind) {
     case CommandKind::Help:
-      return HelpText();
     case CommandKind::Version:
-      return VersionText();
+      break;  // answered before the engine is started
     case CommandKind::List:
       return List(services);
     case CommandKind::Get:

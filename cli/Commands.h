@@ -20,9 +20,9 @@ struct CommandServices {
   bool isWinNT;  // chooses the engine's shared-memory location key
 };
 
-// Runs `command` and gives back what it prints on standard output, in the user's local
-// encoding. A failure throws with the system's message; a refused transfer has stored
-// and written nothing.
+// Runs `command`, one of those that need the engine (help and version do not), and gives
+// back what it prints on standard output, in the user's local encoding. A failure throws with the
+// system's message; a refused transfer has stored and written nothing.
 std::string RunCommand(const Command& command, CommandServices& services);
 
 // The text of --help and of --version.

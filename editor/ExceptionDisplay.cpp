@@ -28,7 +28,7 @@ platform::MessageBoxes& Boxes() {
 }
 
 void ShowText(const QString& message) {
-  Boxes().showError(ApplicationTitle(), DisplayText(message));
+  Boxes().showError(ApplicationTitle(), settings::DisplayText(message));
 }
 
 }  // namespace
@@ -38,8 +38,6 @@ void SetApplicationTitle(const QString& title) { Title() = title; }
 QString ApplicationTitle() { return Title(); }
 
 void SetExceptionMessageBoxes(platform::MessageBoxes* boxes) { InstalledBoxes() = boxes; }
-
-QString DisplayText(const QString& message) { return settings::DisplayText(message); }
 
 void ShowException(const std::exception& e) {
   if (dynamic_cast<const bde::EAbort*>(&e) != nullptr) return;

@@ -19,10 +19,6 @@ QString ApplicationTitle();
 // Where the default display shows its boxes; the start-up sets the real boxes, tests a fake.
 void SetExceptionMessageBoxes(platform::MessageBoxes* boxes);
 
-// The text the default display shows for a message: a "." is added when the message is
-// not empty and its last byte compares above ".".
-QString DisplayText(const QString& message);
-
 // Shows `e` in an error box captioned with the application title; nothing for EAbort.
 void ShowException(const std::exception& e);
 

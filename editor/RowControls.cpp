@@ -19,7 +19,7 @@ Box& As(Widget& control) {
 }  // namespace
 
 void TrueFalse(QComboBox* box, const QString& text) {
-  box->setCurrentIndex(text == QLatin1String("TRUE") ? 1 : 0);
+  box->setCurrentIndex(settings::IsTrueText(text) ? 1 : 0);
 }
 
 void ShowValue(QWidget& control, ControlKind kind, const QString& value) {

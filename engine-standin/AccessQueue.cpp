@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "EngineFailure.h"
+#include "StoreLocation.h"
 #include "StoreSchema.h"
 
 namespace standin {
@@ -64,13 +65,6 @@ bool enter(int queue) {
   return joined;
 }
 
-std::string folderOf(const std::string &path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // The queue of the store, made when there is none; -1 when the system keeps none.
 int joinQueue(const std::string &path) {
   struct stat info {};
@@ -78,7 +72,7 @@ int joinQueue(const std::string &path) {
   // Keyed by the store's folder, which outlives the file: a store deleted and made again
   // keeps its queue, and a queue that killed processes left is found again. Stores that
   // share a folder share a queue, which only orders them.
-  const key_t key = ::ftok(folderOf(path).c_str(), kProjectId);
+  const key_t key = ::ftok(storeFolder(path).c_str(), kProjectId);
   if (key == -1) return -1;
   // Whoever may read the store may queue for it, as readings take turns too.
   const auto readers = info.st_mode & 0444;

@@ -17,19 +17,13 @@
 #include "EngineFailure.h"
 #include "FileDescriptor.h"
 #include "Sqlite.h"
+#include "StoreLocation.h"
 #include "StoreSchema.h"
 
 namespace standin {
 namespace {
 
 using platform::FileDescriptor;
-
-std::string folderOf(const std::string &path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 bool exists(const std::string &path) {
   struct stat info {};
@@ -195,7 +189,7 @@ void publishThroughNamedFile(const std::string &image, const std::string &path) 
 
 void createStoreIfMissing(const std::string &path) {
   if (exists(path)) return;
-  const std::string folder = folderOf(path);
+  const std::string folder = storeFolder(path);
   const std::string image = defaultStoreImage();
 
   FileDescriptor unnamed(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));

@@ -34,6 +34,13 @@ std::string textBeforeNul(const std::string &data) { return data.substr(0, data.
 
 }  // namespace
 
+std::string storeFolder(const std::string &storePath) {
+  const auto slash = storePath.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return storePath.substr(0, slash);
+}
+
 std::string machineRegistryPath() {
   return folderOfThisLibrary() + "/" + RAVELSTONE_REGISTRY_FROM_ENGINE;
 }

@@ -9,7 +9,7 @@ std::size_t IndexOf(const CatalogueRow& row) { return static_cast<std::size_t>(r
 
 QString ShownValue(const CatalogueRow& row, const QString& text) {
   if (row.kind == ControlKind::EditBox) return text;
-  return text == QLatin1String("TRUE") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+  return IsTrueText(text) ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
 }
 
 QString ValueTable::value(const CatalogueRow& row) const { return values_.at(IndexOf(row)); }

@@ -106,4 +106,6 @@ const CatalogueRow* FindByKey(std::string_view key) {
   return nullptr;
 }
 
+bool IsTrueText(const QString& text) { return text == QLatin1String("TRUE"); }
+
 }  // namespace settings

@@ -50,6 +50,9 @@ std::string_view GroupHeading(SettingGroup group);
 // "SHAREDMEMLOCATION" rows can be told apart.
 QString SettingName(const CatalogueRow& row);
 
+// TrueFalse's rule: a stored text is TRUE only when it is exactly "TRUE".
+bool IsTrueText(const QString& text);
+
 // The row whose settings-file key is `key`, in any ASCII letter case; null when none is.
 const CatalogueRow* FindByKey(std::string_view key);
 

@@ -4,6 +4,7 @@
 
 #include "ExceptionDisplay.h"
 #include "FormFakes.h"
+#include "Messages.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ TEST(ExceptionDisplay, FullStopOnlyAfterACharacterAboveTheFullStop) {
       {"slash/", "slash/."},
   };
   for (const auto& [message, shown] : cases)
-    EXPECT_EQ(editor::DisplayText(message), shown) << message.toStdString();
+    EXPECT_EQ(settings::DisplayText(message), shown) << message.toStdString();
 }
 
 class ExceptionDisplayTest : public ::testing::Test {
