@@ -5,7 +5,7 @@
 #include <exception>
 #include <functional>
 
-namespace bde {
+namespace dbe {
 class Engine;
 }
 namespace platform {
@@ -17,7 +17,7 @@ namespace app {
 // Runs the engine checks; when the engine is usable, runs `runApplication` (which
 // creates the main window and runs the message loop). Returns the exit code: 0, or 1
 // after an unexpected exception, which is reported in an "Application Error" box.
-int RunStartup(bde::Engine& engine, platform::MessageBoxes& messages, const QString& moduleName,
+int RunStartup(dbe::Engine& engine, platform::MessageBoxes& messages, const QString& moduleName,
                const std::function<void()>& runApplication);
 
 // The report of an exception that no one handled.

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
       platform::PathBesideProgram(programPath, RAVELSTONE_REGISTRY_FROM_BIN));
   const auto loader = platform::makeSystemLibraryLoader();
   const auto messages = platform::makeMessageBoxes();
-  bde::EngineLink engine(*loader, *registry);
+  dbe::EngineLink engine(*loader, *registry);
   editor::SetExceptionMessageBoxes(messages.get());
 
   const QString moduleName = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
@@ -40,8 +40,8 @@ int main(int argc, char** argv) {
     const auto placement = platform::makePlacementStore();
     const auto files = platform::makeFileSystem();
     const auto shell = platform::makeShell();
-    bde::EngineConfigAccess config(engine);
-    bde::SystemInstallationQueries installation(*registry, *system);
+    dbe::EngineConfigAccess config(engine);
+    dbe::SystemInstallationQueries installation(*registry, *system);
 
     const editor::FormServices services{
         config,

@@ -14,7 +14,7 @@ unset DISPLAY WAYLAND_DISPLAY
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 cli=$work/prefix/bin/ravelstone-cli
 floor=$build/bench/ravelstone_engine_floor
-library=$(find "$work/prefix" -name IDAPI32.DLL | head -n 1)
+library=$(find "$work/prefix" -name DBE32.DLL | head -n 1)
 "$cli" list >/dev/null # creates the store before anything is timed
 
 hyperfine -N --warmup 5 --runs 100 --export-markdown "$work/get.md" \

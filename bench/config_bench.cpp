@@ -18,7 +18,7 @@
 #include "LibraryLoader.h"
 #include "Registry.h"
 #include "SettingsCatalogue.h"
-#include "bcBDEinit.h"
+#include "bcDBEinit.h"
 
 namespace {
 
@@ -31,24 +31,24 @@ class Installation {
     char pattern[] = "/tmp/ravelstone-bench-XXXXXX";
     if (!mkdtemp(pattern)) throw std::runtime_error("no temporary folder");
     dir_ = pattern;
-    store_ = (dir_ / "IDAPI32.CFG").string();
+    store_ = (dir_ / "DBE32.CFG").string();
     const fs::path engineDir = dir_ / RAVELSTONE_ENGINE_DIR;
     const fs::path reg = dir_ / RAVELSTONE_REGISTRY_DIR / "machine.reg";
     fs::create_directories(engineDir);
     fs::create_directories(reg.parent_path());
-    library_ = engineDir / "IDAPI32.DLL";
+    library_ = engineDir / "DBE32.DLL";
     fs::copy_file(ENGINE_LIBRARY, library_);
-    std::ofstream(reg) << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Database Engine]\n"
+    std::ofstream(reg) << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Database Engine]\n"
                        << "\"DLLPATH\"=\"" << engineDir.string() << "/\"\n"
                        << "\"CONFIGFILE01\"=\"" << store_ << "\"\n";
     registry_ = platform::makeRegistryFile(reg.string());
     loader_ = platform::makeSystemLibraryLoader();
-    link_ = std::make_unique<bde::EngineLink>(*loader_, *registry_);
-    bde::GetConfigParam(*link_, "\\SYSTEM\\INIT\\;LANGDRIVER");  // creates the store
+    link_ = std::make_unique<dbe::EngineLink>(*loader_, *registry_);
+    dbe::GetConfigParam(*link_, "\\SYSTEM\\INIT\\;LANGDRIVER");  // creates the store
   }
   ~Installation() { fs::remove_all(dir_); }
 
-  bde::Engine& engine() { return *link_; }
+  dbe::Engine& engine() { return *link_; }
   const std::string& store() const { return store_; }
   const fs::path& library() const { return library_; }
   fs::path file(const char* name) const { return dir_ / name; }
@@ -59,7 +59,7 @@ class Installation {
   std::string store_;
   std::unique_ptr<platform::Registry> registry_;
   std::unique_ptr<platform::LibraryLoader> loader_;
-  std::unique_ptr<bde::EngineLink> link_;
+  std::unique_ptr<dbe::EngineLink> link_;
 };
 
 Installation& installation() {
@@ -96,7 +96,7 @@ void BM_Read26Values(benchmark::State& state) {
   const auto rows = settings::EngineTransferRows(false);
   for (auto _ : state)
     for (const auto* row : rows)
-      benchmark::DoNotOptimize(bde::GetConfigParam(engine, std::string(row->address)));
+      benchmark::DoNotOptimize(dbe::GetConfigParam(engine, std::string(row->address)));
 }
 
 void BM_Read26Floor(benchmark::State& state) {
@@ -124,7 +124,7 @@ void BM_Write26Values(benchmark::State& state) {
   std::size_t pass = 0;
   for (auto _ : state) {
     const std::string& value = passValues[pass++ % 2];
-    for (const auto* row : rows) bde::SetConfigParam(engine, std::string(row->address), value);
+    for (const auto* row : rows) dbe::SetConfigParam(engine, std::string(row->address), value);
   }
 }
 

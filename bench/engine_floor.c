@@ -7,7 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "idapi32.h"
+#include "dbe32.h"
 
 static int read_once(const char *library, const char *node, const char *entry, CFGDesc *found) {
   void *handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);

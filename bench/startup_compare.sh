@@ -12,7 +12,7 @@ if [[ -z ${DISPLAY:-} ]]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$build" "$pairs"
 fi
 
-cmake --build "$build" --target ravelstone idapi32 ravelstone_bare_window ravelstone_map_timer >/dev/null
+cmake --build "$build" --target ravelstone dbe32 ravelstone_bare_window ravelstone_map_timer >/dev/null
 work=$(mktemp -d /tmp/ravelstone-startup-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" --strip >/dev/null

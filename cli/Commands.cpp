@@ -120,7 +120,7 @@ Commands:
   --help             this text
   --version          the program's version
 
-KEY is a settings-file key (LANGDRIVER, LOCALSHARE, PARADOXNETDIR, ...) in any
+KEY is a settings-file key (LANGDRIVER, LOCALSHARE, TABLENETDIR, ...) in any
 letter case. Of SHAREDMEMLOCATION-95 and SHAREDMEMLOCATION-NT only the one of this
 platform is an engine key. A FALSE/TRUE setting takes FALSE or TRUE in any letter
 case and is stored in capitals; as in the window, it shows TRUE only for the exact

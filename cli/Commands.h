@@ -5,7 +5,7 @@
 
 #include "Arguments.h"
 
-namespace bde {
+namespace dbe {
 class ConfigAccess;
 }
 namespace platform {
@@ -15,7 +15,7 @@ class ProfileFile;
 namespace cli {
 
 struct CommandServices {
-  bde::ConfigAccess& config;
+  dbe::ConfigAccess& config;
   platform::ProfileFile& profile;
   bool isWinNT;  // chooses the engine's shared-memory location key
 };

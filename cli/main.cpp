@@ -17,7 +17,7 @@
 #include "ProgramPath.h"
 #include "Registry.h"
 #include "SystemInfo.h"
-#include "bcBDEinit.h"
+#include "bcDBEinit.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ bool PrintOutput(const std::string& text) {
 // application object is made: a short run would spend most of its time there.
 class HeldEngineStart {
  public:
-  explicit HeldEngineStart(bde::Engine& engine)
+  explicit HeldEngineStart(dbe::Engine& engine)
       : engine_(engine),
         startStatus_(engine.DbiInit(nullptr)),
         started_(startStatus_ == DBIERR_NONE) {}
@@ -56,20 +56,20 @@ class HeldEngineStart {
   }
 
  private:
-  bde::Engine& engine_;
+  dbe::Engine& engine_;
   DBIResult startStatus_;
   bool started_;
 };
 
 void PrintEngineError(DBIResult status) {
-  cli::PrintError(platform::fromAnsi(bde::EDBEngineError(status).message()));
+  cli::PrintError(platform::fromAnsi(dbe::EDBEngineError(status).message()));
 }
 
 int Run(const cli::Command& command, bool isWinNT) {
   const auto registry = platform::makeRegistryFile(
       platform::PathBesideProgram(platform::RunningProgramPath(), RAVELSTONE_REGISTRY_FROM_BIN));
   const auto loader = platform::makeSystemLibraryLoader();
-  bde::EngineLink engine(*loader, *registry);
+  dbe::EngineLink engine(*loader, *registry);
   HeldEngineStart start(engine);
   if (start.startStatus() != DBIERR_NONE) {
     // The window's message for an engine that does not start.
@@ -77,7 +77,7 @@ int Run(const cli::Command& command, bool isWinNT) {
     return kFailure;
   }
 
-  bde::EngineConfigAccess config(engine);
+  dbe::EngineConfigAccess config(engine);
   const auto profile = platform::makeProfileFile();
   cli::CommandServices services{config, *profile, isWinNT};
   if (!PrintOutput(cli::RunCommand(command, services))) {
@@ -97,7 +97,7 @@ int Run(const cli::Command& command, bool isWinNT) {
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   try {
-    const bool isWinNT = bde::GetPlatformId(*platform::makeSystemInfo()) == kPlatformWindowsNT;
+    const bool isWinNT = dbe::GetPlatformId(*platform::makeSystemInfo()) == kPlatformWindowsNT;
     cli::Command command;
     try {
       command = cli::ParseArguments(arguments, isWinNT);

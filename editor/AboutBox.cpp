@@ -100,7 +100,7 @@ void openMail(platform::Shell& shell, const QString& address) {
 }
 
 void openWebPage(platform::Shell& shell, const QString& address) {
-  if (!shell.open(QUrl(address))) throw bde::Exception(kBrowserLaunchError);
+  if (!shell.open(QUrl(address))) throw dbe::Exception(kBrowserLaunchError);
 }
 
 // The text file beside the program, named like it, when there is one.

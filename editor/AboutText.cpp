@@ -63,7 +63,7 @@ std::string VersionWithoutBuild(const std::string& versionText) {
   std::vector<std::string> pieces = nonEmptyPieces(versionText, '.');
   if (pieces.size() == 4) {
     if (!IsWholeNumber(pieces[3])) {
-      throw bde::EConvertError("'" + pieces[3] + "' is not a valid integer value");
+      throw dbe::EConvertError("'" + pieces[3] + "' is not a valid integer value");
     }
     pieces.pop_back();
   }

@@ -27,7 +27,7 @@ inline constexpr char kBrowserLaunchError[] = "Error while launching the default
 bool IsWholeNumber(std::string_view text);
 
 // `versionText` cut at every "." (empty pieces dropped), its fourth piece dropped when
-// there are exactly four, joined again with ".". Throws bde::EConvertError
+// there are exactly four, joined again with ".". Throws dbe::EConvertError
 // ("'%s' is not a valid integer value") when that fourth piece is not a whole number.
 std::string VersionWithoutBuild(const std::string& versionText);
 

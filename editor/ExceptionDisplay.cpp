@@ -40,7 +40,7 @@ QString ApplicationTitle() { return Title(); }
 void SetExceptionMessageBoxes(platform::MessageBoxes* boxes) { InstalledBoxes() = boxes; }
 
 void ShowException(const std::exception& e) {
-  if (dynamic_cast<const bde::EAbort*>(&e) != nullptr) return;
+  if (dynamic_cast<const dbe::EAbort*>(&e) != nullptr) return;
   ShowText(settings::MessageText(e));
 }
 

@@ -4,10 +4,10 @@
 
 #include <string>
 
-namespace bde {
+namespace dbe {
 class ConfigAccess;
 class InstallationQueries;
-}  // namespace bde
+}  // namespace dbe
 
 namespace platform {
 class MessageBoxes;
@@ -31,8 +31,8 @@ struct AboutBoxServices {
 };
 
 struct FormServices {
-  bde::ConfigAccess& config;
-  bde::InstallationQueries& installation;
+  dbe::ConfigAccess& config;
+  dbe::InstallationQueries& installation;
   const platform::VersionQuery& versions;
   platform::ProfileFile& profile;
   std::string settingsFilePath;  // the program's path with ".INI" for its extension

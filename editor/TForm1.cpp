@@ -111,22 +111,22 @@ void TForm1::FitClientAreaBars() {
 void TForm1::FormCreate() {
   SetApplicationTitle(QStringLiteral("Ravelstone"));
   ShowPlatformCaption();
-  const std::string library = services_.installation.bdeDllPath();
+  const std::string library = services_.installation.dbeDllPath();
   ui_->Edit28->setText(platform::fromAnsi(FileVersionText(services_.versions.read(library))));
   GetConfig();
   ui_->StatusBar1->showMessage(QStringLiteral("Default configuration file: ") +
-                               settings::FileNameText(services_.installation.bdeConfigFile()));
+                               settings::FileNameText(services_.installation.dbeConfigFile()));
 }
 
 void TForm1::ShowPlatformCaption() {
   switch (services_.installation.platformId()) {
     case kPlatformWindows9x:
       IsWinNT = false;
-      Form1->setWindowTitle(QStringLiteral("BDE Configuration Settings Windows 95/98"));
+      Form1->setWindowTitle(QStringLiteral("DBE Configuration Settings Windows 95/98"));
       break;
     case kPlatformWindowsNT:
       IsWinNT = true;
-      Form1->setWindowTitle(QStringLiteral("BDE Configuration Settings Windows NT"));
+      Form1->setWindowTitle(QStringLiteral("DBE Configuration Settings Windows NT"));
       break;
     default:
       break;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ConfigEntry.h"
-#include "idapi32.h"
+#include "dbe32.h"
 
 namespace standin {
 

@@ -6,7 +6,7 @@
 #include "EngineFailure.h"
 #include "StoreCreation.h"
 #include "StoreSchema.h"
-#include "idapi32.h"
+#include "dbe32.h"
 
 namespace standin {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "ConfigCursor.h"
 #include "ConfigStore.h"
-#include "idapi32.h"
+#include "dbe32.h"
 
 namespace standin {
 

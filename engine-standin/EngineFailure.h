@@ -3,7 +3,7 @@
 
 #include <exception>
 
-#include "idapi32.h"
+#include "dbe32.h"
 
 namespace standin {
 

@@ -6,7 +6,7 @@
 
 #include "Engine.h"
 #include "EngineFailure.h"
-#include "idapi32.h"
+#include "dbe32.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "idapi32.h"
+#include "dbe32.h"
 
 namespace standin {
 

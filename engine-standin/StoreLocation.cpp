@@ -8,7 +8,7 @@
 
 #include "EngineFailure.h"
 #include "Registry.h"
-#include "idapi32.h"
+#include "dbe32.h"
 
 #ifndef RAVELSTONE_REGISTRY_FROM_ENGINE
 #error "RAVELSTONE_REGISTRY_FROM_ENGINE must name the registry relative to the library"
@@ -17,7 +17,7 @@
 namespace standin {
 namespace {
 
-constexpr const char *kEngineKey = "SOFTWARE\\Borland\\Database Engine";
+constexpr const char *kEngineKey = "SOFTWARE\\Database Engine";
 constexpr const char *kStoreValue = "CONFIGFILE01";
 
 std::string folderOfThisLibrary() {

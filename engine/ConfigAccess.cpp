@@ -1,8 +1,8 @@
 #include "ConfigAccess.h"
 
-#include "bcBDEinit.h"
+#include "bcDBEinit.h"
 
-namespace bde {
+namespace dbe {
 
 std::string EngineConfigAccess::get(const std::string& address) {
   return GetConfigParam(engine_, address);
@@ -14,8 +14,8 @@ void EngineConfigAccess::set(const std::string& address, const std::string& valu
 
 std::uint16_t SystemInstallationQueries::platformId() { return GetPlatformId(system_); }
 
-std::string SystemInstallationQueries::bdeDllPath() { return GetBDEDllPath(registry_); }
+std::string SystemInstallationQueries::dbeDllPath() { return GetDBEDllPath(registry_); }
 
-std::string SystemInstallationQueries::bdeConfigFile() { return GetBDEConfigFile(registry_); }
+std::string SystemInstallationQueries::dbeConfigFile() { return GetDBEConfigFile(registry_); }
 
-}  // namespace bde
+}  // namespace dbe

@@ -10,7 +10,7 @@ class Registry;
 class SystemInfo;
 }  // namespace platform
 
-namespace bde {
+namespace dbe {
 
 class Engine;
 
@@ -25,8 +25,8 @@ class InstallationQueries {
  public:
   virtual ~InstallationQueries() = default;
   virtual std::uint16_t platformId() = 0;
-  virtual std::string bdeDllPath() = 0;
-  virtual std::string bdeConfigFile() = 0;
+  virtual std::string dbeDllPath() = 0;
+  virtual std::string dbeConfigFile() = 0;
 };
 
 // GetConfigParam / SetConfigParam on an engine.
@@ -40,18 +40,18 @@ class EngineConfigAccess : public ConfigAccess {
   Engine& engine_;
 };
 
-// GetPlatformId / GetBDEDllPath / GetBDEConfigFile on the machine registry and system.
+// GetPlatformId / GetDBEDllPath / GetDBEConfigFile on the machine registry and system.
 class SystemInstallationQueries : public InstallationQueries {
  public:
   SystemInstallationQueries(const platform::Registry& registry, const platform::SystemInfo& system)
       : registry_(registry), system_(system) {}
   std::uint16_t platformId() override;
-  std::string bdeDllPath() override;
-  std::string bdeConfigFile() override;
+  std::string dbeDllPath() override;
+  std::string dbeConfigFile() override;
 
  private:
   const platform::Registry& registry_;
   const platform::SystemInfo& system_;
 };
 
-}  // namespace bde
+}  // namespace dbe

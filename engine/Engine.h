@@ -2,9 +2,9 @@
 // the engine library; tests put a scripted engine in its place.
 #pragma once
 
-#include "idapi32.h"
+#include "dbe32.h"
 
-namespace bde {
+namespace dbe {
 
 class Engine {
  public:
@@ -28,4 +28,4 @@ inline constexpr DBIResult kStatusNotLoaded = 0x274F;
 // A start refused because 65535 starts are already waiting for their stop.
 inline constexpr DBIResult kStatusTooManyStarts = 0x2502;
 
-}  // namespace bde
+}  // namespace dbe

@@ -9,7 +9,7 @@
 #include "LibraryLoader.h"
 #include "Registry.h"
 
-namespace bde {
+namespace dbe {
 
 // The loaded engine library and the functions found in it; a function the library does
 // not export stays null.
@@ -161,4 +161,4 @@ DBIResult EngineLink::DbiCloseCursor(hDBICur* cursor) {
   return loaded_->closeCursor(cursor);
 }
 
-}  // namespace bde
+}  // namespace dbe

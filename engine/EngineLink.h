@@ -12,9 +12,9 @@ class LibraryLoader;
 class Registry;
 }  // namespace platform
 
-namespace bde {
+namespace dbe {
 
-inline constexpr const char* kEngineLibraryName = "IDAPI32.DLL";
+inline constexpr const char* kEngineLibraryName = "DBE32.DLL";
 
 class EngineLink : public Engine {
  public:
@@ -42,4 +42,4 @@ class EngineLink : public Engine {
   std::uint16_t startCount_ = 0;
 };
 
-}  // namespace bde
+}  // namespace dbe

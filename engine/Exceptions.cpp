@@ -7,7 +7,7 @@
 #include <memory>
 #include <typeinfo>
 
-namespace bde {
+namespace dbe {
 
 namespace {
 
@@ -20,11 +20,11 @@ constexpr std::uint16_t kEngineTextsStatus = 0x2F01;
 std::string EngineErrorMessage(std::uint16_t status) {
   char text[96];
   if (status == kEngineTextsStatus) {
-    std::snprintf(text, sizeof text, "BDE error $%.4X", static_cast<unsigned>(status));
+    std::snprintf(text, sizeof text, "DBE error $%.4X", static_cast<unsigned>(status));
     return text;
   }
   std::snprintf(text, sizeof text,
-                "An error occurred while attempting to initialize the Borland Database Engine "
+                "An error occurred while attempting to initialize the Database Engine "
                 "(error $%.4X)",
                 static_cast<unsigned>(status));
   return text;
@@ -42,4 +42,4 @@ std::string ExceptionClassName(const std::exception& e) {
   return status == 0 && readable ? std::string(readable.get()) : std::string(encoded);
 }
 
-}  // namespace bde
+}  // namespace dbe

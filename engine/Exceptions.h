@@ -6,7 +6,7 @@
 #include <exception>
 #include <string>
 
-namespace bde {
+namespace dbe {
 
 class Exception : public std::exception {
  public:
@@ -67,8 +67,8 @@ class EIniFileException : public Exception {
 // readable C++ name ("std::bad_alloc"), never the compiler's encoding of it.
 std::string ExceptionClassName(const std::exception& e);
 
-// "An error occurred while attempting to initialize the Borland Database Engine
+// "An error occurred while attempting to initialize the Database Engine
 // (error $XXXX)" for a status.
 std::string EngineErrorMessage(std::uint16_t status);
 
-}  // namespace bde
+}  // namespace dbe

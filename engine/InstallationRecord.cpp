@@ -5,7 +5,7 @@
 #include "Exceptions.h"
 #include "Registry.h"
 
-namespace bde {
+namespace dbe {
 
 namespace {
 
@@ -31,4 +31,4 @@ std::string ReadInstallationString(const platform::Registry& registry, const std
   return ReadRegistryString(*key, name);
 }
 
-}  // namespace bde
+}  // namespace dbe

@@ -9,10 +9,10 @@ class Registry;
 class RegistryKey;
 }  // namespace platform
 
-namespace bde {
+namespace dbe {
 
 inline constexpr const char* kInstallationRoot = "HKEY_LOCAL_MACHINE";
-inline constexpr const char* kInstallationKey = "SOFTWARE\\Borland\\Database Engine";
+inline constexpr const char* kInstallationKey = "SOFTWARE\\Database Engine";
 inline constexpr const char* kDllPathValue = "DLLPATH";
 inline constexpr const char* kConfigFileValue = "CONFIGFILE01";
 
@@ -24,4 +24,4 @@ std::string ReadRegistryString(const platform::RegistryKey& key, const std::stri
 // A string value of the installation record; empty when the record does not exist.
 std::string ReadInstallationString(const platform::Registry& registry, const std::string& name);
 
-}  // namespace bde
+}  // namespace dbe

@@ -26,7 +26,7 @@
 #include "FuzzSupport.h"
 #include "LibraryLoader.h"
 #include "Registry.h"
-#include "bcBDEinit.h"
+#include "bcDBEinit.h"
 
 #ifndef RAVELSTONE_FUZZ_ENGINE_FILE
 #error "RAVELSTONE_FUZZ_ENGINE_FILE must name the engine library built for this target"
@@ -42,7 +42,7 @@ constexpr std::string_view kGetMissingSemicolon =
 constexpr std::string_view kSetMissingSemicolon =
     "Invalid parameter passed to function.  There must be a semi-colon delimited sting passed";
 constexpr std::string_view kEngineErrorPrefix =
-    "An error occurred while attempting to initialize the Borland Database Engine (error $";
+    "An error occurred while attempting to initialize the Database Engine (error $";
 
 // A registry text's quoted string: backslashes and quotes escaped.
 std::string registryString(std::string_view text) {
@@ -63,7 +63,7 @@ std::string writeMachineRegistry(const std::string& engineFolder) {
       std::filesystem::path(folder) / RAVELSTONE_REGISTRY_DIR / "machine.reg";
   std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Database Engine]\r\n"
+  out << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Database Engine]\r\n"
       << "\"DLLPATH\"=" << registryString(engineFolder + "/") << "\r\n"
       << "\"CONFIGFILE01\"=" << registryString(folder + "/config.sqlite") << "\r\n";
   require(static_cast<bool>(out.flush()), "the machine registry can be written", path.string());
@@ -75,7 +75,7 @@ std::string installEngineLibrary() {
   const std::filesystem::path folder =
       std::filesystem::path(fuzzsupport::scratchFolder()) / RAVELSTONE_ENGINE_DIR;
   std::filesystem::create_directories(folder);
-  const std::filesystem::path copy = folder / "IDAPI32.DLL";
+  const std::filesystem::path copy = folder / "DBE32.DLL";
   std::filesystem::copy_file(RAVELSTONE_FUZZ_ENGINE_FILE, copy,
                              std::filesystem::copy_options::overwrite_existing);
   return copy.string();
@@ -84,7 +84,7 @@ std::string installEngineLibrary() {
 struct Rig {
   std::unique_ptr<platform::Registry> registry;
   std::unique_ptr<platform::LibraryLoader> loader;
-  std::unique_ptr<bde::EngineLink> link;
+  std::unique_ptr<dbe::EngineLink> link;
 };
 
 Rig& rig() {
@@ -100,24 +100,24 @@ Rig& rig() {
     auto* made = new Rig;
     made->registry = platform::makeRegistryFile(registryPath);
     made->loader = platform::makeSystemLibraryLoader();
-    made->link = std::make_unique<bde::EngineLink>(*made->loader, *made->registry);
+    made->link = std::make_unique<dbe::EngineLink>(*made->loader, *made->registry);
     return made;
   }();
   return *instance;
 }
 
-void requireNothingHeld(bde::EngineLink& link, std::string_view after) {
+void requireNothingHeld(dbe::EngineLink& link, std::string_view after) {
   require(!link.libraryLoaded() && link.startCount() == 0,
           "nothing of the engine is held after a call", after);
 }
 
-bool isEngineErrorMessage(const bde::Exception& error) {
-  const auto* engineError = dynamic_cast<const bde::EDBEngineError*>(&error);
+bool isEngineErrorMessage(const dbe::Exception& error) {
+  const auto* engineError = dynamic_cast<const dbe::EDBEngineError*>(&error);
   if (engineError == nullptr || engineError->status() == DBIERR_NONE) return false;
   char digits[5];
   std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(engineError->status()));
   return error.message() == std::string(kEngineErrorPrefix) + digits + ")" ||
-         (engineError->status() == 0x2F01 && error.message() == bde::EngineErrorMessage(0x2F01));
+         (engineError->status() == 0x2F01 && error.message() == dbe::EngineErrorMessage(0x2F01));
 }
 
 std::string overlongPathMessage(const std::string& address) {
@@ -139,11 +139,11 @@ struct Outcome {
   bool engineError = false;
 };
 
-Outcome get(bde::EngineLink& link, const std::string& address) {
+Outcome get(dbe::EngineLink& link, const std::string& address) {
   Outcome outcome;
   try {
-    outcome.value = bde::GetConfigParam(link, address);
-  } catch (const bde::Exception& error) {
+    outcome.value = dbe::GetConfigParam(link, address);
+  } catch (const dbe::Exception& error) {
     outcome.message = error.message();
     outcome.engineError = isEngineErrorMessage(error);
   }
@@ -151,12 +151,12 @@ Outcome get(bde::EngineLink& link, const std::string& address) {
   return outcome;
 }
 
-Outcome set(bde::EngineLink& link, const std::string& address, const std::string& value) {
+Outcome set(dbe::EngineLink& link, const std::string& address, const std::string& value) {
   Outcome outcome;
   try {
-    bde::SetConfigParam(link, address, value);
+    dbe::SetConfigParam(link, address, value);
     outcome.value = value;
-  } catch (const bde::Exception& error) {
+  } catch (const dbe::Exception& error) {
     outcome.message = error.message();
     outcome.engineError = isEngineErrorMessage(error);
   }
@@ -166,17 +166,17 @@ Outcome set(bde::EngineLink& link, const std::string& address, const std::string
 
 // How addresses split at their first ";", on the default store: the answers a reader of
 // the engine's documentation expects, written out.
-void checkAddressTable(bde::EngineLink& link) {
+void checkAddressTable(dbe::EngineLink& link) {
   const std::string longPath = "\\" + std::string(253, 'N') + "\\";  // 255 characters
   const struct {
     std::string address;
     std::optional<std::string> value;  // nothing: the message below
     std::string message;
   } table[] = {
-      {"\\SYSTEM\\INIT\\;LANGDRIVER", "DBWINUS0", {}},
+      {"\\SYSTEM\\INIT\\;LANGDRIVER", "LATINUS0", {}},
       {"\\SYSTEM\\FORMATS\\TIME\\;AMSTRING", "AM", {}},
-      {"\\DRIVERS\\PARADOX\\TABLE CREATE\\;LEVEL", "4", {}},
-      {"\\DRIVERS\\PARADOX\\INIT\\;NET DIR", "", {}},
+      {"\\DRIVERS\\TABLE\\TABLE CREATE\\;LEVEL", "4", {}},
+      {"\\DRIVERS\\TABLE\\INIT\\;NET DIR", "", {}},
       {"\\SYSTEM\\INIT\\;LANGDRIVER;", "", {}},  // the entry "LANGDRIVER;"
       {"\\SYSTEM\\INIT\\;;LANGDRIVER", "", {}},
       {"\\SYSTEM\\INIT\\;langdriver", "", {}},
@@ -218,7 +218,7 @@ void checkGet(const Outcome& outcome, const std::string& address) {
           "a failed read carries the engine-error or the overlong-path message", outcome.message);
 }
 
-void checkSet(bde::EngineLink& link, const Outcome& before, const Outcome& written,
+void checkSet(dbe::EngineLink& link, const Outcome& before, const Outcome& written,
               const std::string& address, const std::string& value) {
   if (address.find(';') == std::string::npos) {
     require(written.message == kSetMissingSemicolon, "an address without ';' has its message",
@@ -263,7 +263,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::string> parts = fuzzsupport::splitInput(data, size, '\0', 2);
-  bde::EngineLink& link = *rig().link;
+  dbe::EngineLink& link = *rig().link;
   const std::string& address = parts[0];
   const Outcome before = get(link, address);
   checkGet(before, address);

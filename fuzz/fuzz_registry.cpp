@@ -201,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   file.text = asciiView(bytes);
   file.hexTypes = hexTypesIn(file.text);
   NamesInInput names = namesIn(file.text);
-  names.keys.push_back("HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Database Engine");
+  names.keys.push_back("HKEY_LOCAL_MACHINE\\SOFTWARE\\Database Engine");
   names.keys.push_back("HKEY_LOCAL_MACHINE");
 
   const auto registry = platform::makeRegistryFile(registryPath());

@@ -25,7 +25,7 @@ SettingsFileError::SettingsFileError(const std::string& path)
 
 QString MessageText(const std::exception& e) {
   if (const auto* file = dynamic_cast<const SettingsFileError*>(&e)) return file->text();
-  if (const auto* ours = dynamic_cast<const bde::Exception*>(&e))
+  if (const auto* ours = dynamic_cast<const dbe::Exception*>(&e))
     return platform::fromAnsi(ours->message());
   return QString::fromUtf8(e.what());
 }

@@ -14,7 +14,7 @@ namespace settings {
 QString FileNameText(const std::string& path);
 
 // "Unable to write to %s" for a settings file; the path keeps every character it has.
-class SettingsFileError : public bde::EIniFileException {
+class SettingsFileError : public dbe::EIniFileException {
  public:
   explicit SettingsFileError(const std::string& path);
   const QString& text() const noexcept { return text_; }

@@ -20,9 +20,9 @@ constexpr std::array<CatalogueRow, kCatalogueSize> kRows{{
     {7, SystemInit, "SHAREDMEMLOCATION", "Windows 95/98", "Edit7", EditBox, "\\SYSTEM\\INIT\\;SHAREDMEMLOCATION", Windows9x, "Init", "SHAREDMEMLOCATION-95"},
     {8, SystemInit, "SHAREDMEMLOCATION", "Windows NT", "Edit27", EditBox, "\\SYSTEM\\INIT\\;SHAREDMEMLOCATION", WindowsNT, "Init", "SHAREDMEMLOCATION-NT"},
     {9, SystemInit, "SHAREDMEMSIZE", "", "Edit8", EditBox, "\\SYSTEM\\INIT\\;SHAREDMEMSIZE", Any, "Init", "SHAREDMEMSIZE"},
-    {10, ParadoxDriver, "NET DIR", "", "Edit9", EditBox, "\\DRIVERS\\PARADOX\\INIT\\;NET DIR", Any, "Paradox", "PARADOXNETDIR"},
-    {11, ParadoxDriver, "LANGDRIVER", "", "Edit10", EditBox, "\\DRIVERS\\PARADOX\\INIT\\;LANGDRIVER", Any, "Paradox", "PARADOXLANGDRIVER"},
-    {12, ParadoxDriver, "LEVEL", "", "Edit11", EditBox, "\\DRIVERS\\PARADOX\\TABLE CREATE\\;LEVEL", Any, "Paradox", "PARADOXLEVEL"},
+    {10, TableDriver, "NET DIR", "", "Edit9", EditBox, "\\DRIVERS\\TABLE\\INIT\\;NET DIR", Any, "Table", "TABLENETDIR"},
+    {11, TableDriver, "LANGDRIVER", "", "Edit10", EditBox, "\\DRIVERS\\TABLE\\INIT\\;LANGDRIVER", Any, "Table", "TABLELANGDRIVER"},
+    {12, TableDriver, "LEVEL", "", "Edit11", EditBox, "\\DRIVERS\\TABLE\\TABLE CREATE\\;LEVEL", Any, "Table", "TABLELEVEL"},
     {13, DateFormat, "FOURDIGITYEAR", "", "cmbFD", FalseTrueBox, "\\SYSTEM\\FORMATS\\DATE\\;FOURDIGITYEAR", Any, "Date", "FOURDIGITYEAR"},
     {14, DateFormat, "LEADINGZEROD", "", "cmbZD", FalseTrueBox, "\\SYSTEM\\FORMATS\\DATE\\;LEADINGZEROD", Any, "Date", "LEADINGZEROD"},
     {15, DateFormat, "LEADINGZEROM", "", "cmbZM", FalseTrueBox, "\\SYSTEM\\FORMATS\\DATE\\;LEADINGZEROM", Any, "Date", "LEADINGZEROM"},
@@ -78,8 +78,8 @@ std::string_view GroupHeading(SettingGroup group) {
   switch (group) {
     case SystemInit:
       return "System Initialization Settings... ";
-    case ParadoxDriver:
-      return "Paradox Driver Settings...";
+    case TableDriver:
+      return "Table Driver Settings...";
     case DateFormat:
       return "System Formats Date Settings...";
     case TimeFormat:

@@ -10,7 +10,7 @@
 
 namespace settings {
 
-enum class SettingGroup { SystemInit, ParadoxDriver, DateFormat, TimeFormat, NumberFormat };
+enum class SettingGroup { SystemInit, TableDriver, DateFormat, TimeFormat, NumberFormat };
 
 enum class ControlKind { EditBox, FalseTrueBox };
 

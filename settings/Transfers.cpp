@@ -16,12 +16,12 @@ constexpr const char* kAbsentKey = "\n";
 
 }  // namespace
 
-void EngineToValues(bde::ConfigAccess& config, const Rows& rows, SettingValues& values) {
+void EngineToValues(dbe::ConfigAccess& config, const Rows& rows, SettingValues& values) {
   for (const CatalogueRow* row : rows)
     values.show(*row, platform::fromAnsi(config.get(Bytes(row->address))));
 }
 
-void ValuesToEngine(bde::ConfigAccess& config, const Rows& rows, const SettingValues& values) {
+void ValuesToEngine(dbe::ConfigAccess& config, const Rows& rows, const SettingValues& values) {
   const std::vector<std::string> checked = EngineValues(rows, values);
   for (std::size_t i = 0; i < rows.size(); ++i) config.set(Bytes(rows[i]->address), checked[i]);
 }

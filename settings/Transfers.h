@@ -8,7 +8,7 @@
 
 #include "SettingValues.h"
 
-namespace bde {
+namespace dbe {
 class ConfigAccess;
 }
 namespace platform {
@@ -23,10 +23,10 @@ using Rows = std::vector<const CatalogueRow*>;
 inline constexpr const char* kMissingKeyValue = "ERROR";
 
 // Reads each row's engine value and shows it before the next row is read.
-void EngineToValues(bde::ConfigAccess& config, const Rows& rows, SettingValues& values);
+void EngineToValues(dbe::ConfigAccess& config, const Rows& rows, SettingValues& values);
 
 // Stores each row's value in the engine, after checking them all.
-void ValuesToEngine(bde::ConfigAccess& config, const Rows& rows, const SettingValues& values);
+void ValuesToEngine(dbe::ConfigAccess& config, const Rows& rows, const SettingValues& values);
 
 // Reads each row's key from the settings file at `path` ("ERROR" for a missing one)
 // and shows it before the next row is read. Never fails.

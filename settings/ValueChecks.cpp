@@ -2,14 +2,14 @@
 
 #include "AnsiText.h"
 #include "Exceptions.h"
-#include "bcBDEinit.h"
+#include "bcDBEinit.h"
 
 namespace settings {
 namespace {
 
 [[noreturn]] void Refuse(const CatalogueRow& row, const std::string& reason) {
   // The name is plain ASCII, so it is single-byte text as it stands.
-  throw bde::EDatabaseError("The value of " + SettingName(row).toStdString() + " " + reason);
+  throw dbe::EDatabaseError("The value of " + SettingName(row).toStdString() + " " + reason);
 }
 
 std::string SingleByteValue(const CatalogueRow& row, const QString& value) {
@@ -37,8 +37,8 @@ std::vector<std::string> CheckedValues(const std::vector<const CatalogueRow*>& r
 std::vector<std::string> EngineValues(const std::vector<const CatalogueRow*>& rows,
                                       const SettingValues& values) {
   return CheckedValues(rows, values, [](const CatalogueRow& row, const std::string& bytes) {
-    if (bytes.size() > bde::kMaxValueLength)
-      Refuse(row, "is longer than " + std::to_string(bde::kMaxValueLength) + " characters");
+    if (bytes.size() > dbe::kMaxValueLength)
+      Refuse(row, "is longer than " + std::to_string(dbe::kMaxValueLength) + " characters");
   });
 }
 

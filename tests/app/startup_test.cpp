@@ -15,7 +15,7 @@
 namespace {
 
 // An engine whose starts and stops answer from a script; cursor calls are never made.
-class ScriptedEngine : public bde::Engine {
+class ScriptedEngine : public dbe::Engine {
  public:
   std::deque<DBIResult> initResults, exitResults;
   bool throwOnInit = false;
@@ -68,7 +68,7 @@ class RecordingBoxes : public platform::MessageBoxes {
 };
 
 const QString kNotFound = QStringLiteral(
-    "An error occurred while attempting to initialize the Borland Database Engine (error $2108)");
+    "An error occurred while attempting to initialize the Database Engine (error $2108)");
 
 struct Branch {
   const char* name;
@@ -119,8 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         Branch{"StopFailsInFirst",
                {0, 0},
                {0x2501, 0},
-               {QStringLiteral("An error occurred while attempting to initialize the Borland "
-                               "Database Engine (error $2501)")},
+               {QStringLiteral("An error occurred while attempting to initialize the Database "
+                               "Engine (error $2501)")},
                true},
         Branch{"StopFailsInSecond", {0, 0}, {0, 0x2501}, {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -144,7 +144,7 @@ TEST(Startup, AnUnexpectedExceptionIsReportedAsAnApplicationErrorWithExitCodeOne
 }
 
 TEST(Startup, TheReportNamesOurClassAndEndsItsMessageWithAFullStop) {
-  const QString text = app::UnexpectedExceptionText(bde::EDatabaseError("Disk full"), "ravelstone");
+  const QString text = app::UnexpectedExceptionText(dbe::EDatabaseError("Disk full"), "ravelstone");
   EXPECT_EQ(text, "Exception EDatabaseError in module ravelstone at 00000000.\nDisk full.");
 }
 

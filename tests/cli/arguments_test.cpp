@@ -26,7 +26,7 @@ TEST(ParseArguments, EachCommandItsOperandsAndTheirRules) {
       {{"--version"}, false, true, CommandKind::Version, nullptr, {}, {}, {}},
       {{"list"}, false, true, CommandKind::List, nullptr, {}, {}, {}},
       {{"get", "langdriver"}, false, true, CommandKind::Get, "LANGDRIVER", {}, {}, {}},
-      {{"get", "ParadoxNetDir"}, false, true, CommandKind::Get, "PARADOXNETDIR", {}, {}, {}},
+      {{"get", "TableNetDir"}, false, true, CommandKind::Get, "TABLENETDIR", {}, {}, {}},
       {{"set", "MEMSIZE", " 32 "}, false, true, CommandKind::Set, "MEMSIZE", " 32 ", {}, {}},
       {{"set", "amstring", ""}, false, true, CommandKind::Set, "AMSTRING", "", {}, {}},
       {{"set", "AMSTRING", "caf\xC3\xA9"},

@@ -110,7 +110,7 @@ TEST_F(InstalledCli, ImportStoresWhatReadIniThenSetConfigWouldOrNothingAtAll) {
   };
   const std::vector<Case> cases = {
       {"complete file",
-       {{"LANGDRIVER", "langdriver = DBWINWE0 "},
+       {{"LANGDRIVER", "langdriver = LATINWE0 "},
         {"LOCALSHARE", "LOCALSHARE=TRUE"},
         {"MEMSIZE", "MEMSIZE=32"},
         {"YEARBIASED", "YEARBIASED=true"},  // not the exact text TRUE: FALSE, as the window
@@ -118,7 +118,7 @@ TEST_F(InstalledCli, ImportStoresWhatReadIniThenSetConfigWouldOrNothingAtAll) {
         {"THOUSANDSEPARATOR", "THOUSANDSEPARATOR=" + std::string(127, 'y')}},
        0,
        "",
-       {{"LANGDRIVER", "DBWINWE0"},
+       {{"LANGDRIVER", "LATINWE0"},
         {"LOCALSHARE", "TRUE"},
         {"MEMSIZE", "32"},
         {"YEARBIASED", "FALSE"},
@@ -166,9 +166,9 @@ TEST_F(InstalledCli, ImportStoresWhatReadIniThenSetConfigWouldOrNothingAtAll) {
 TEST_F(InstalledCli, ExportThenImportLeavesTheEngineUnchanged) {
   ASSERT_EQ(Cli({"set", "memsize", "32"}).exitCode, 0);
   ASSERT_EQ(Cli({"set", "LocalShare", "true"}).exitCode, 0);
-  ASSERT_EQ(Cli({"set", "PARADOXNETDIR", QString::fromUtf8("/srv/caf\xC3\xA9/net")}).exitCode, 0);
+  ASSERT_EQ(Cli({"set", "TABLENETDIR", QString::fromUtf8("/srv/caf\xC3\xA9/net")}).exitCode, 0);
   const std::map<std::string, std::string> before = Engine();
-  EXPECT_EQ(before.at("PARADOXNETDIR"), "/srv/caf\xC3\xA9/net");
+  EXPECT_EQ(before.at("TABLENETDIR"), "/srv/caf\xC3\xA9/net");
 
   // an existing file keeps its other lines
   WriteFile("site.INI", "; kept\r\n[Other]\r\nA=1\r\n");
@@ -217,13 +217,13 @@ TEST_F(InstalledCli, RefusedSetStoresNothingAndFileNamesKeepTheirCharacters) {
 }
 
 TEST_F(InstalledCli, WithoutTheEngineLibraryTheWindowsMessageAndStatusOne) {
-  ASSERT_TRUE(QFile::rename(Path("prefix/lib/ravelstone/IDAPI32.DLL"), Path("IDAPI32.DLL.away")));
+  ASSERT_TRUE(QFile::rename(Path("prefix/lib/ravelstone/DBE32.DLL"), Path("DBE32.DLL.away")));
   const Result result = Cli({"get", "MEMSIZE"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_TRUE(result.out.empty());
   EXPECT_EQ(result.err,
-            "ravelstone-cli: An error occurred while attempting to initialize the Borland Database "
-            "Engine (error $2108)\n");
+            "ravelstone-cli: An error occurred while attempting to initialize the Database Engine "
+            "(error $2108)\n");
 }
 
 }  // namespace

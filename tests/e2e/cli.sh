@@ -39,14 +39,14 @@ diff <(tr -d '\r' <"$work/exported.INI") <(grep -v '^SHAREDMEMLOCATION-NT=' "$he
 cmp "$work/site.INI" "$work/exported.INI" || fail "export to a file differs from standard output"
 
 step "a changed configuration goes from the first machine to the second"
-"$first" set langdriver DBWINWE0
+"$first" set langdriver LATINWE0
 "$first" set LOCALSHARE true
-"$first" set PARADOXNETDIR '/srv/café/net'
+"$first" set TABLENETDIR '/srv/café/net'
 "$first" export "$work/site.INI"
 "$second" import "$work/site.INI"
 diff <("$first" list) <("$second" list) || fail "the second machine holds other values"
 [[ $("$second" get localshare) == TRUE ]] || fail "LOCALSHARE did not arrive"
-[[ $("$second" get PARADOXNETDIR) == '/srv/café/net' ]] || fail "PARADOXNETDIR did not arrive"
+[[ $("$second" get TABLENETDIR) == '/srv/café/net' ]] || fail "TABLENETDIR did not arrive"
 
 step "a file lacking keys is refused with status 1 and nothing is stored"
 grep -a -v -e '^MODE=' -e '^MEMSIZE=' "$work/site.INI" | sed 's/^AMSTRING=.*/AMSTRING=vorm./' \

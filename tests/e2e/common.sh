@@ -29,7 +29,7 @@ wait_for() {
   fail "timed out waiting for $what"
 }
 
-main_title='BDE Configuration Settings'
+main_title='DBE Configuration Settings'
 window_named() { xdotool search --onlyvisible --name "^$1\$" | head -n 1; }
 has_window() { [[ -n $(window_named "$1") ]]; }
 no_window() { [[ -z $(window_named "$1") ]]; }

@@ -37,7 +37,7 @@ start_program() {
 
 step "the tree moved into its prefix starts on its own engine and store"
 start_program
-[[ -f $prefix/var/lib/ravelstone/IDAPI32.CFG ]] || fail "no store in the moved tree"
+[[ -f $prefix/var/lib/ravelstone/DBE32.CFG ]] || fail "no store in the moved tree"
 
 step "Ctrl+Shift+S writes the default configuration beside the moved program"
 xdotool key ctrl+shift+s

@@ -52,7 +52,7 @@ wait_for "the settings file" ini_complete
 check_ini "$here/default.INI"
 
 step "a changed settings file goes to the engine with Read Ini and Set Config"
-sed -i -e 's/^LANGDRIVER=.*/LANGDRIVER=DBWINWE0/' -e 's/^MAXBUFSIZE=.*/MAXBUFSIZE=4096/' \
+sed -i -e 's/^LANGDRIVER=.*/LANGDRIVER=LATINWE0/' -e 's/^MAXBUFSIZE=.*/MAXBUFSIZE=4096/' \
     -e 's/^LOCALSHARE=.*/LOCALSHARE=TRUE/' -e 's/^THOUSANDSEPARATOR=.*/THOUSANDSEPARATOR=./' "$ini"
 cp "$ini" "$work/changed.INI"
 press "Read Ini"
@@ -128,7 +128,7 @@ step "a refused Set Config stores nothing"
 start_program
 focus "$main_title"
 "$prefix/bin/ravelstone-cli" list >"$work/engine-before"
-type_into 243 174 DBWINUS1
+type_into 243 174 LATINUS1
 type_into 243 267 "$(printf 'x%.0s' {1..128})"
 press "Set Config"
 focus "Ravelstone"
@@ -139,7 +139,7 @@ diff "$work/engine-before" <("$prefix/bin/ravelstone-cli" list) ||
 exit_program
 
 step "without the engine library: one message box, then a quiet end with exit code 0"
-mv "$prefix/lib/ravelstone/IDAPI32.DLL" "$work/IDAPI32.DLL.away"
+mv "$prefix/lib/ravelstone/DBE32.DLL" "$work/DBE32.DLL.away"
 start_program
 focus "Error"
 no_window "$main_title" || fail "the main window opened without an engine"

@@ -32,7 +32,7 @@
 namespace editor_test {
 
 // Engine values by address; an address it does not hold reads as "" (a missing entry).
-class FakeConfig : public bde::ConfigAccess {
+class FakeConfig : public dbe::ConfigAccess {
  public:
   std::map<std::string, std::string> values;
   std::vector<std::string> gets;
@@ -53,24 +53,24 @@ class FakeConfig : public bde::ConfigAccess {
 
  private:
   void FailIfDue() {
-    if (++calls_ == failAtCall) throw bde::EDBEngineError(0x2101);
+    if (++calls_ == failAtCall) throw dbe::EDBEngineError(0x2101);
   }
   int calls_ = 0;
 };
 
-class FakeInstallation : public bde::InstallationQueries {
+class FakeInstallation : public dbe::InstallationQueries {
  public:
   std::uint16_t platform = 1;
-  std::string dllPath = "/opt/bde/Idapi32.dll";
-  std::string configFile = "/opt/bde/IDAPI32.CFG";
+  std::string dllPath = "/opt/dbe/Dbe32.dll";
+  std::string configFile = "/opt/dbe/DBE32.CFG";
   std::optional<std::string> dllPathFailure;  // ERegistryException message
 
   std::uint16_t platformId() override { return platform; }
-  std::string bdeDllPath() override {
-    if (dllPathFailure) throw bde::ERegistryException(*dllPathFailure);
+  std::string dbeDllPath() override {
+    if (dllPathFailure) throw dbe::ERegistryException(*dllPathFailure);
     return dllPath;
   }
-  std::string bdeConfigFile() override { return configFile; }
+  std::string dbeConfigFile() override { return configFile; }
 };
 
 class FakeVersions : public platform::VersionQuery {

@@ -213,7 +213,7 @@ TEST_F(AboutBoxTest, RefusesToOpenForABadBuildNumber) {
   try {
     shown = showAndUse([](QDialog&) {});
     ADD_FAILURE() << "no exception";
-  } catch (const bde::EConvertError& e) {
+  } catch (const dbe::EConvertError& e) {
     EXPECT_EQ(e.message(), "'x' is not a valid integer value");
     shown = false;
   }

@@ -34,7 +34,7 @@ TEST(VersionWithoutBuild, RefusesAFourthPieceThatIsNoWholeNumber) {
     try {
       VersionWithoutBuild(text);
       ADD_FAILURE() << text << " was accepted";
-    } catch (const bde::EConvertError& e) {
+    } catch (const dbe::EConvertError& e) {
       EXPECT_EQ(e.message(), "'" + piece + "' is not a valid integer value") << text;
     }
   }

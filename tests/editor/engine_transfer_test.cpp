@@ -36,8 +36,8 @@ TEST_F(EngineTransfer, SetConfigSendsWhatTheWindowShowsWithoutReadingBack) {
   config.values["\\SYSTEM\\FORMATS\\DATE\\;MODE"] = "true";
   MakeForm();
   Edit("Edit7")->setText("left alone");
-  Edit("Edit27")->setText("0x5BDE0000");
-  Edit("Edit1")->setText(" ascii ");
+  Edit("Edit27")->setText("0x5C000000");
+  Edit("Edit1")->setText(" LATINTB0 ");
   Edit("Edit3")->setText("");
   config.values.clear();
   form->SetConfig();
@@ -46,9 +46,9 @@ TEST_F(EngineTransfer, SetConfigSendsWhatTheWindowShowsWithoutReadingBack) {
   std::vector<std::string> addresses;
   for (const auto& [address, value] : config.sets) addresses.push_back(address);
   EXPECT_EQ(addresses, expected::kEngineAddresses);
-  EXPECT_EQ(config.sets[0].second, " ascii ");
+  EXPECT_EQ(config.sets[0].second, " LATINTB0 ");
   EXPECT_EQ(config.sets[2].second, "");
-  EXPECT_EQ(config.sets[6].second, "0x5BDE0000");
+  EXPECT_EQ(config.sets[6].second, "0x5C000000");
   EXPECT_EQ(config.sets[14], std::make_pair(std::string("\\SYSTEM\\FORMATS\\DATE\\;MODE"),
                                             std::string("true")));  // an edit box: no TrueFalse
   EXPECT_EQ(config.gets.size(), 26u);  // the start-up's Get Config only
@@ -77,7 +77,7 @@ TEST_F(EngineTransfer, FailureAtTheFifthValueKeepsTheFirstFourAndShowsTheErrorWi
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].caption, "Ravelstone");
   EXPECT_EQ(boxes.shown[0].text,
-            "An error occurred while attempting to initialize the Borland Database Engine "
+            "An error occurred while attempting to initialize the Database Engine "
             "(error $2101)");
   EXPECT_FALSE(boxes.shown[0].cursorOverridden);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -130,7 +130,7 @@ TEST_F(EngineTransfer, ACharacterWithoutSingleByteFormIsRefusedBeforeAnythingIsS
   EXPECT_TRUE(config.sets.empty());
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text,
-            "The value of LANGDRIVER (Paradox Driver Settings) holds a character that cannot be "
+            "The value of LANGDRIVER (Table Driver Settings) holds a character that cannot be "
             "stored as single-byte text.");
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

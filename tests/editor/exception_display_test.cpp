@@ -44,22 +44,22 @@ class ExceptionDisplayTest : public ::testing::Test {
 };
 
 TEST_F(ExceptionDisplayTest, ShowsTheMessageCaptionedWithTheTitle) {
-  editor::RunHandler([] { throw bde::EIniFileException("Unable to write to /x/\xE9.INI"); });
+  editor::RunHandler([] { throw dbe::EIniFileException("Unable to write to /x/\xE9.INI"); });
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].caption, "Ravelstone");
   EXPECT_EQ(boxes.shown[0].text, QString::fromLatin1("Unable to write to /x/\xE9.INI."));
 
   editor::SetApplicationTitle(QString());
-  editor::ShowException(bde::EDBEngineError(0x2101));
+  editor::ShowException(dbe::EDBEngineError(0x2101));
   ASSERT_EQ(boxes.shown.size(), 2u);
   EXPECT_EQ(boxes.shown[1].caption, "");
   EXPECT_EQ(boxes.shown[1].text,
-            "An error occurred while attempting to initialize the Borland Database Engine "
+            "An error occurred while attempting to initialize the Database Engine "
             "(error $2101)");
 }
 
 TEST_F(ExceptionDisplayTest, AbortShowsNothing) {
-  editor::RunHandler([] { throw bde::EAbort("Operation aborted"); });
+  editor::RunHandler([] { throw dbe::EAbort("Operation aborted"); });
   EXPECT_TRUE(boxes.shown.empty());
 }
 

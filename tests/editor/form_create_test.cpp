@@ -19,10 +19,10 @@ TEST_F(FormCreate, PlatformSetsCaptionAndFlag) {
     bool nt;
     const char* caption;
   };
-  for (const Case& c : {Case{1, false, "BDE Configuration Settings Windows 95/98"},
-                        Case{2, true, "BDE Configuration Settings Windows NT"},
-                        Case{0, false, "BDE Configuration Settings"},
-                        Case{3, false, "BDE Configuration Settings"}}) {
+  for (const Case& c : {Case{1, false, "DBE Configuration Settings Windows 95/98"},
+                        Case{2, true, "DBE Configuration Settings Windows NT"},
+                        Case{0, false, "DBE Configuration Settings"},
+                        Case{3, false, "DBE Configuration Settings"}}) {
     SCOPED_TRACE(c.platform);
     editor::IsWinNT = false;
     installation.platform = c.platform;
@@ -43,7 +43,7 @@ TEST_F(FormCreate, ShowsEngineVersionAndDefaultConfigurationFile) {
   versions.files[installation.dllPath] = info;
   MakeForm();
   EXPECT_EQ(Edit("Edit28")->text(), "5.1.0.9");
-  EXPECT_EQ(Status(), "Default configuration file: /opt/bde/IDAPI32.CFG");
+  EXPECT_EQ(Status(), "Default configuration file: /opt/dbe/DBE32.CFG");
   EXPECT_EQ(Edit("Edit9")->text(), "v10");
   EXPECT_TRUE(boxes.shown.empty());
 }
@@ -56,17 +56,16 @@ TEST_F(FormCreate, LibraryWithoutVersionAndNoConfigurationFileEntry) {
 }
 
 TEST_F(FormCreate, TheConfigurationFileIsShownAsTheFileSystemsText) {
-  installation.configFile = "/opt/caf\xC3\xA9/IDAPI32.CFG";
+  installation.configFile = "/opt/caf\xC3\xA9/DBE32.CFG";
   MakeForm();
-  EXPECT_EQ(Status(),
-            QString::fromUtf8("Default configuration file: /opt/caf\xC3\xA9/IDAPI32.CFG"));
+  EXPECT_EQ(Status(), QString::fromUtf8("Default configuration file: /opt/caf\xC3\xA9/DBE32.CFG"));
 }
 
 TEST_F(FormCreate, ARegistryFailureEndsCreationAtThatStepAndTheWindowStillOpens) {
   installation.platform = 2;
   installation.dllPathFailure = "Invalid data type for 'DLLPATH'";
   MakeForm();
-  EXPECT_EQ(form->windowTitle(), "BDE Configuration Settings Windows NT");
+  EXPECT_EQ(form->windowTitle(), "DBE Configuration Settings Windows NT");
   EXPECT_TRUE(editor::IsWinNT);
   EXPECT_EQ(Edit("Edit28")->text(), "Edit28");
   EXPECT_EQ(Edit("Edit1")->text(), "Edit1");

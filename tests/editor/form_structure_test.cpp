@@ -24,7 +24,7 @@ struct Designed {
 
 // The window's settings controls as designed: labels bold, boxes 177 x 21.
 const std::vector<Designed> kControls = {
-    {"Label12", "QLabel", {88, 32, 147, 13}, "Paradox Driver Settings..."},
+    {"Label12", "QLabel", {88, 32, 147, 13}, "Table Driver Settings..."},
     {"Label10", "QLabel", {8, 53, 52, 13}, "NET DIR"},
     {"Edit9", "QLineEdit", {155, 48, 177, 21}, "Edit9"},
     {"Label11", "QLabel", {8, 76, 81, 13}, "LANGDRIVER"},
@@ -52,7 +52,7 @@ const std::vector<Designed> kControls = {
     {"Edit27", "QLineEdit", {155, 323, 177, 21}, ""},
     {"Label8", "QLabel", {8, 353, 108, 13}, "SHAREDMEMSIZE"},
     {"Edit8", "QLineEdit", {155, 347, 177, 21}, "Edit8"},
-    {"Label35", "QLabel", {8, 377, 85, 13}, "BDE VERSION"},
+    {"Label35", "QLabel", {8, 377, 85, 13}, "DBE VERSION"},
     {"Edit28", "QLineEdit", {155, 371, 177, 21}, "Edit28"},
     {"Label14", "QLabel", {440, 32, 182, 13}, "System Formats Date Settings..."},
     {"Label15", "QLabel", {344, 53, 102, 13}, "FOURDIGITYEAR"},
@@ -148,7 +148,7 @@ TEST_F(FormStructure, LabelsAnnounceTheirBoxes) {
 
 TEST_F(FormStructure, WindowFrameBarsAndMenu) {
   EXPECT_EQ(form->objectName(), "Form1");
-  EXPECT_EQ(form->windowTitle().toStdString(), "BDE Configuration Settings");
+  EXPECT_EQ(form->windowTitle().toStdString(), "DBE Configuration Settings");
   EXPECT_EQ(form->centralWidget()->size(), QSize(684, 474));
 
   auto* panel = Find<QFrame>("Panel1");
@@ -196,7 +196,7 @@ TEST_F(FormStructure, BarsFollowTheClientAreaWhenResized) {
   EXPECT_EQ(Find("Edit26")->geometry(), QRect(491, 432, 177, 21));
 }
 
-TEST_F(FormStructure, TabVisitsTheParadoxGroupFirstAndSkipsTheVersionBox) {
+TEST_F(FormStructure, TabVisitsTheTableGroupFirstAndSkipsTheVersionBox) {
   const QStringList expected = {
       "Edit9",  "Edit10", "Edit11", "Edit1",  "cmbLS",  "Edit3",      "Edit4",      "Edit5",
       "Edit6",  "Edit7",  "Edit27", "Edit8",  "cmbFD",  "cmbZD",      "cmbZM",      "Edit15",

@@ -128,7 +128,7 @@ TEST_F(KeyboardTest, ScreenReaderNamesEachBoxByItsLabel) {
       {"Edit7", "SHAREDMEMLOCATION"},
       {"Edit27", "SHAREDMEMLOCATION"},
       {"Edit8", "SHAREDMEMSIZE"},
-      {"Edit28", "BDE VERSION"},
+      {"Edit28", "DBE VERSION"},
       {"cmbFD", "FOURDIGITYEAR"},
       {"cmbZD", "LEADINGZEROD"},
       {"cmbZM", "LEADINGZEROM"},

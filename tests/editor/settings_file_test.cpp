@@ -22,9 +22,9 @@ const std::vector<std::pair<std::string, std::string>> kKeys = {
     {"Init", "SHAREDMEMLOCATION-95"},
     {"Init", "SHAREDMEMLOCATION-NT"},
     {"Init", "SHAREDMEMSIZE"},
-    {"Paradox", "PARADOXNETDIR"},
-    {"Paradox", "PARADOXLANGDRIVER"},
-    {"Paradox", "PARADOXLEVEL"},
+    {"Table", "TABLENETDIR"},
+    {"Table", "TABLELANGDRIVER"},
+    {"Table", "TABLELEVEL"},
     {"Date", "FOURDIGITYEAR"},
     {"Date", "LEADINGZEROD"},
     {"Date", "LEADINGZEROM"},
@@ -83,14 +83,14 @@ TEST_F(SettingsFile, ReadIniWithoutAFileShowsErrorAndFalse) {
 
 TEST_F(SettingsFile, ReadIniFillsBothSharedMemoryBoxesAndEmptyValues) {
   MakeForm();
-  profile.values[{"Init", "SHAREDMEMLOCATION-95"}] = "0x5BDE";
-  profile.values[{"Init", "SHAREDMEMLOCATION-NT"}] = "0x6BDE";
+  profile.values[{"Init", "SHAREDMEMLOCATION-95"}] = "0x5C00";
+  profile.values[{"Init", "SHAREDMEMLOCATION-NT"}] = "0x6C00";
   profile.values[{"Date", "MODE"}] = "";
   profile.values[{"Init", "LOCALSHARE"}] = "TRUE";
   profile.values[{"Time", "SECONDS"}] = "";
   form->ReadIni();
-  EXPECT_EQ(Edit("Edit7")->text(), "0x5BDE");
-  EXPECT_EQ(Edit("Edit27")->text(), "0x6BDE");
+  EXPECT_EQ(Edit("Edit7")->text(), "0x5C00");
+  EXPECT_EQ(Edit("Edit27")->text(), "0x6C00");
   EXPECT_EQ(Edit("Edit15")->text(), "");
   EXPECT_EQ(Combo("cmbLS")->currentText(), "TRUE");
   EXPECT_EQ(Combo("cmbSE")->currentText(), "FALSE");
@@ -144,8 +144,8 @@ TEST_F(RealSettingsFile, WriteThenReadGivesTheSameTextsAndKeepsOtherSections) {
   }
   MakeRealForm();
   Edit("Edit1")->setText(QString::fromLatin1("DB\xE9WIN"));
-  Edit("Edit7")->setText("0x5BDE0000");
-  Edit("Edit27")->setText("0x6BDE0000");
+  Edit("Edit7")->setText("0x5C000000");
+  Edit("Edit27")->setText("0x6C000000");
   form->WriteIni();
   for (const CatalogueRow& row : editor::SettingsCatalogue()) {
     if (row.kind == ControlKind::EditBox)
@@ -156,8 +156,8 @@ TEST_F(RealSettingsFile, WriteThenReadGivesTheSameTextsAndKeepsOtherSections) {
   form->ReadIni();
 
   EXPECT_EQ(Edit("Edit1")->text(), QString::fromLatin1("DB\xE9WIN"));
-  EXPECT_EQ(Edit("Edit7")->text(), "0x5BDE0000");
-  EXPECT_EQ(Edit("Edit27")->text(), "0x6BDE0000");
+  EXPECT_EQ(Edit("Edit7")->text(), "0x5C000000");
+  EXPECT_EQ(Edit("Edit27")->text(), "0x6C000000");
   EXPECT_EQ(Edit("Edit26")->text(), "v27");
   EXPECT_EQ(Combo("cmbLZ")->currentText(), "TRUE");
   EXPECT_EQ(realProfile->readString(settingsPath, "Other", "KEEP", "gone"), "me");

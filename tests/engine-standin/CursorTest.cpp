@@ -31,7 +31,7 @@ TEST_F(CursorTest, NodePathForms) {
       {"\\SYSTEM\\INIT\\", DBIERR_NONE},
       {"\\SYSTEM\\INIT", DBIERR_NONE},    // trailing "\" optional
       {"\\system\\Init\\", DBIERR_NONE},  // letter case ignored
-      {"\\DRIVERS\\PARADOX\\TABLE CREATE\\", DBIERR_NONE},
+      {"\\DRIVERS\\TABLE\\TABLE CREATE\\", DBIERR_NONE},
       {"\\", DBIERR_NONE},  // the root
       {"", DBIERR_NODE_NOT_FOUND},
       {"SYSTEM\\INIT\\", DBIERR_NODE_NOT_FOUND},      // no leading "\"

@@ -117,7 +117,7 @@ TEST_F(DamagedStoreTest, StoreThatCannotBeReadIsReported) {
   });
   EXPECT_EQ(0, code);
   ::chmod(storeFile.c_str(), 0644);
-  EXPECT_EQ("16", get("\\SYSTEM\\INIT\\", "MEMSIZE"));
+  EXPECT_EQ("32", get("\\SYSTEM\\INIT\\", "MEMSIZE"));
 }
 
 TEST_F(DamagedStoreTest, LockHeldTooLongGivesBusyAndChangesNothing) {

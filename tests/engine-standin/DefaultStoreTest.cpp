@@ -17,24 +17,24 @@ struct CatalogueValue {
   const char *value;
 };
 
-// The 26 values the settings window edits, with the engine's usual defaults.
+// The 26 values the settings window edits, with the engine's defaults.
 const CatalogueValue kCatalogue[] = {
-    {"\\SYSTEM\\INIT\\", "LANGDRIVER", "DBWINUS0"},
+    {"\\SYSTEM\\INIT\\", "LANGDRIVER", "LATINUS0"},
     {"\\SYSTEM\\INIT\\", "LOCAL SHARE", "FALSE"},
-    {"\\SYSTEM\\INIT\\", "MAXBUFSIZE", "2048"},
-    {"\\SYSTEM\\INIT\\", "MAXFILEHANDLES", "48"},
-    {"\\SYSTEM\\INIT\\", "MEMSIZE", "16"},
-    {"\\SYSTEM\\INIT\\", "MINBUFSIZE", "128"},
+    {"\\SYSTEM\\INIT\\", "MAXBUFSIZE", "4096"},
+    {"\\SYSTEM\\INIT\\", "MAXFILEHANDLES", "64"},
+    {"\\SYSTEM\\INIT\\", "MEMSIZE", "32"},
+    {"\\SYSTEM\\INIT\\", "MINBUFSIZE", "256"},
     {"\\SYSTEM\\INIT\\", "SHAREDMEMLOCATION", ""},
-    {"\\SYSTEM\\INIT\\", "SHAREDMEMSIZE", "2048"},
-    {"\\DRIVERS\\PARADOX\\INIT\\", "NET DIR", ""},
-    {"\\DRIVERS\\PARADOX\\INIT\\", "LANGDRIVER", "ascii"},
-    {"\\DRIVERS\\PARADOX\\TABLE CREATE\\", "LEVEL", "4"},
-    {"\\SYSTEM\\FORMATS\\DATE\\", "FOURDIGITYEAR", "FALSE"},
-    {"\\SYSTEM\\FORMATS\\DATE\\", "LEADINGZEROD", "FALSE"},
-    {"\\SYSTEM\\FORMATS\\DATE\\", "LEADINGZEROM", "FALSE"},
-    {"\\SYSTEM\\FORMATS\\DATE\\", "MODE", "0"},
-    {"\\SYSTEM\\FORMATS\\DATE\\", "SEPARATOR", "/"},
+    {"\\SYSTEM\\INIT\\", "SHAREDMEMSIZE", "4096"},
+    {"\\DRIVERS\\TABLE\\INIT\\", "NET DIR", ""},
+    {"\\DRIVERS\\TABLE\\INIT\\", "LANGDRIVER", "LATINTB0"},
+    {"\\DRIVERS\\TABLE\\TABLE CREATE\\", "LEVEL", "2"},
+    {"\\SYSTEM\\FORMATS\\DATE\\", "FOURDIGITYEAR", "TRUE"},
+    {"\\SYSTEM\\FORMATS\\DATE\\", "LEADINGZEROD", "TRUE"},
+    {"\\SYSTEM\\FORMATS\\DATE\\", "LEADINGZEROM", "TRUE"},
+    {"\\SYSTEM\\FORMATS\\DATE\\", "MODE", "2"},
+    {"\\SYSTEM\\FORMATS\\DATE\\", "SEPARATOR", "-"},
     {"\\SYSTEM\\FORMATS\\DATE\\", "YEARBIASED", "TRUE"},
     {"\\SYSTEM\\FORMATS\\TIME\\", "AMSTRING", "AM"},
     {"\\SYSTEM\\FORMATS\\TIME\\", "MILSECONDS", "FALSE"},
@@ -72,8 +72,8 @@ TEST_F(DefaultStoreTest, NodesAreListedAsRecordsWithSubnodes) {
   const std::vector<Entry> formats{{"DATE", "", true}, {"TIME", "", true}, {"NUMBER", "", true}};
   EXPECT_EQ(root, list("\\"));
   EXPECT_EQ(formats, list("\\SYSTEM\\FORMATS\\"));
-  const auto paradox = list("\\DRIVERS\\PARADOX\\");
-  EXPECT_EQ((std::vector<Entry>{{"INIT", "", true}, {"TABLE CREATE", "", true}}), paradox);
+  const auto table = list("\\DRIVERS\\TABLE\\");
+  EXPECT_EQ((std::vector<Entry>{{"INIT", "", true}, {"TABLE CREATE", "", true}}), table);
 }
 
 TEST_F(DefaultStoreTest, OrderStaysTheSameAcrossChangesAndRestarts) {
@@ -132,13 +132,13 @@ TEST_F(DefaultStoreTest, MissingFolderIsAFailureAndIsNotCreated) {
 TEST_F(DefaultStoreTest, StorePathMayBeAnExpandableString) {
   ::setenv("STANDIN_STORE_FOLDER", storeFolder.c_str(), 1);
   writeRegistry("%STANDIN_STORE_FOLDER%/expanded.db", true);
-  EXPECT_EQ("DBWINUS0", get("\\SYSTEM\\INIT\\", "LANGDRIVER"));
+  EXPECT_EQ("LATINUS0", get("\\SYSTEM\\INIT\\", "LANGDRIVER"));
   EXPECT_TRUE(fs::exists(storeFolder / "expanded.db"));
   ::unsetenv("STANDIN_STORE_FOLDER");
 }
 
 TEST_F(DefaultStoreTest, RegistryWithoutTheStorePathIsRefused) {
-  const char *header = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Database Engine]\n";
+  const char *header = "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Database Engine]\n";
   const std::pair<const char *, std::string> cases[] = {
       {"no value", std::string(header) + "\"DLLPATH\"=\"/x\"\n"},
       {"empty value", std::string(header) + "\"CONFIGFILE01\"=\"\"\n"},

@@ -40,7 +40,7 @@ fs::path installEngineCopy(const fs::path &prefix) {
   const fs::path folder = prefix / RAVELSTONE_ENGINE_DIR;
   fs::create_directories(folder);
   fs::create_directories(installedRegistry(prefix).parent_path());
-  const fs::path copy = folder / "IDAPI32.DLL";
+  const fs::path copy = folder / "DBE32.DLL";
   fs::copy_file(builtEngineLibrary(), copy, fs::copy_options::overwrite_existing);
   return copy;
 }

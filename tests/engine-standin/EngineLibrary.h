@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "idapi32.h"
+#include "dbe32.h"
 
 class EngineLibrary {
  public:

@@ -72,7 +72,7 @@ void StandinTest::writeRegistry(const std::string &store, bool expandable) {
     data = "\"" + store + "\"";
   }
   writeBytes(registryFile,
-             "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Database Engine]\n"
+             "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Database Engine]\n"
              "\"DLLPATH\"=\"/nowhere\"\n\"CONFIGFILE01\"=" +
                  data + "\n");
   ::chmod(registryFile.c_str(), 0644);  // readable by a child without privileges

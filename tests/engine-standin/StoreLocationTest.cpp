@@ -49,11 +49,11 @@ TEST_F(StoreLocationTest, StorePathNotAbsoluteAfterExpansionIsRefused) {
 TEST_F(StoreLocationTest, RegistryIsFoundBesideTheLibraryOnly) {
   const fs::path other = scratch.path() / "other.reg";
   writeBytes(other,
-             "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Database Engine]\n"
+             "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Database Engine]\n"
              "\"CONFIGFILE01\"=\"" +
                  (storeFolder / "other.db").string() + "\"\n");
   ::setenv("RAVELSTONE_MACHINE_REG", other.c_str(), 1);
-  EXPECT_EQ("DBWINUS0", get(kInit, "LANGDRIVER"));
+  EXPECT_EQ("LATINUS0", get(kInit, "LANGDRIVER"));
   ::unsetenv("RAVELSTONE_MACHINE_REG");
   EXPECT_TRUE(fs::exists(storeFile));
   EXPECT_FALSE(fs::exists(storeFolder / "other.db"));

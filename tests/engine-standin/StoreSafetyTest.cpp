@@ -81,7 +81,7 @@ TEST_F(StoreSafetyTest, OrphanedJournalIsSetAsideNotPlayedIntoTheNewStore) {
   // Deleting the store is how an administrator goes back to the defaults.
   fs::remove(storeFile);
 
-  EXPECT_EQ("16", get(kInit, "MEMSIZE"));
+  EXPECT_EQ("32", get(kInit, "MEMSIZE"));
   EXPECT_EQ(DBIERR_NONE, set(kInit, "MEMSIZE", "24"));
   EXPECT_EQ("24", get(kInit, "MEMSIZE"));
   EXPECT_EQ("ok", query(storeFile, "PRAGMA integrity_check"));
@@ -93,7 +93,7 @@ TEST_F(StoreSafetyTest, OrphanedJournalIsSetAsideNotPlayedIntoTheNewStore) {
   // A second orphan does not replace the first one set aside.
   leaveHotJournal();
   fs::remove(storeFile);
-  EXPECT_EQ("16", get(kInit, "MEMSIZE"));
+  EXPECT_EQ("32", get(kInit, "MEMSIZE"));
   EXPECT_EQ(journalBytes, readBytes(aside));
   EXPECT_TRUE(fs::exists(journal.string() + ".orphaned-2"));
 }
@@ -133,7 +133,7 @@ TEST_F(StoreSafetyTest, DamageThatReadingDoesNotMeetIsNeverWrittenOver) {
   ASSERT_NE("ok", query(storeFile, "PRAGMA integrity_check"));
   const auto damaged = readBytes(storeFile);
 
-  EXPECT_EQ("16", get(kInit, "MEMSIZE"));
+  EXPECT_EQ("32", get(kInit, "MEMSIZE"));
   for (int session = 0; session < 2; ++session) {
     SCOPED_TRACE(session);
     EXPECT_EQ(DBIERR_STORE_DAMAGED, set(kInit, "MEMSIZE", "32"));
@@ -213,7 +213,7 @@ TEST_F(StoreSafetyTest, StartKilledWhileMakingTheStoreLeavesNothingBehind) {
     ASSERT_EQ(std::vector<std::string>{storeFile.filename().string()}, left);
     ASSERT_EQ("ok", query(storeFile, "PRAGMA integrity_check"));
   }
-  EXPECT_EQ("16", get(kInit, "MEMSIZE"));
+  EXPECT_EQ("32", get(kInit, "MEMSIZE"));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "ConfigAccess.h"
 #include "Exceptions.h"
 #include "ScriptedEngine.h"
-#include "bcBDEinit.h"
+#include "bcDBEinit.h"
 
 using enginetest::Entry;
 using enginetest::ScriptedEngine;
@@ -30,21 +30,21 @@ struct Raised {
 Raised RaisedBy(const std::function<void()>& call) {
   try {
     call();
-  } catch (const bde::EDBEngineError& e) {
+  } catch (const dbe::EDBEngineError& e) {
     return {true, true, e.message(), e.status()};
-  } catch (const bde::EDatabaseError& e) {
+  } catch (const dbe::EDatabaseError& e) {
     return {true, false, e.message(), 0};
   }
   return {};
 }
 
 std::function<void()> Reading(ScriptedEngine& engine, const std::string& address) {
-  return [&engine, address] { bde::GetConfigParam(engine, address); };
+  return [&engine, address] { dbe::GetConfigParam(engine, address); };
 }
 
 std::function<void()> Writing(ScriptedEngine& engine, const std::string& address,
                               const std::string& value = "v") {
-  return [&engine, address, value] { bde::SetConfigParam(engine, address, value); };
+  return [&engine, address, value] { dbe::SetConfigParam(engine, address, value); };
 }
 
 TEST(ConfigAddress, SplitsAtTheFirstSemicolon) {
@@ -53,7 +53,7 @@ TEST(ConfigAddress, SplitsAtTheFirstSemicolon) {
   };
   const Case cases[] = {
       {"\\SYSTEM\\INIT\\;LANGDRIVER", "\\SYSTEM\\INIT\\", "LANGDRIVER"},
-      {"\\DRIVERS\\PARADOX\\INIT\\;NET DIR", "\\DRIVERS\\PARADOX\\INIT\\", "NET DIR"},
+      {"\\DRIVERS\\TABLE\\INIT\\;NET DIR", "\\DRIVERS\\TABLE\\INIT\\", "NET DIR"},
       {";X", "", "X"},
       {"\\A\\;", "\\A\\", ""},
       {"\\A\\;B;C", "\\A\\", "B;C"},
@@ -62,12 +62,12 @@ TEST(ConfigAddress, SplitsAtTheFirstSemicolon) {
     SCOPED_TRACE(c.address);
     ScriptedEngine reader;
     reader.entries = {Entry("other", "no"), Entry(c.entryName, "found")};
-    EXPECT_EQ(bde::GetConfigParam(reader, c.address), "found");
+    EXPECT_EQ(dbe::GetConfigParam(reader, c.address), "found");
     EXPECT_EQ(reader.openedPath, c.nodePath);
 
     ScriptedEngine writer;
     writer.entries = reader.entries;
-    bde::SetConfigParam(writer, c.address, "new");
+    dbe::SetConfigParam(writer, c.address, "new");
     EXPECT_EQ(writer.openedPath, c.nodePath);
     ASSERT_EQ(writer.modified.size(), 1u);
     EXPECT_STREQ(writer.modified[0].szNodeName, c.entryName.c_str());
@@ -92,7 +92,7 @@ TEST(GetConfigParam, WalksTheWholeNodeReadOnlyAndTakesTheLastMatch) {
   ScriptedEngine engine;
   engine.entries = {Entry("A", "1"), Entry("LANGDRIVER", "first"), Entry("B", "2"),
                     Entry("LANGDRIVER", "second")};
-  EXPECT_EQ(bde::GetConfigParam(engine, "\\SYSTEM\\INIT\\;LANGDRIVER"), "second");
+  EXPECT_EQ(dbe::GetConfigParam(engine, "\\SYSTEM\\INIT\\;LANGDRIVER"), "second");
   const std::string fetch = "DbiGetNextRecord(cursor lock=0 props=null)";
   EXPECT_THAT(engine.calls,
               ElementsAre("DbiInit(env=null)",
@@ -105,7 +105,7 @@ TEST(SetConfigParam, StopsAtTheFirstMatchWithoutPositioning) {
   ScriptedEngine engine;
   engine.entries = {Entry("A", "1"), Entry("LANGDRIVER", "first"), Entry("LANGDRIVER", "second"),
                     Entry("B", "2")};
-  bde::SetConfigParam(engine, "\\SYSTEM\\INIT\\;LANGDRIVER", "ascii");
+  dbe::SetConfigParam(engine, "\\SYSTEM\\INIT\\;LANGDRIVER", "LATINTB0");
   const std::string fetch = "DbiGetNextRecord(cursor lock=0 props=null)";
   EXPECT_THAT(engine.calls,
               ElementsAre("DbiInit(env=null)",
@@ -117,7 +117,7 @@ TEST(SetConfigParam, StopsAtTheFirstMatchWithoutPositioning) {
 TEST(SetConfigParam, ChangesOnlyTheValueTextOfTheFetchedRecord) {
   ScriptedEngine engine;
   engine.entries = {Entry("MAXFILEHANDLES", "48")};
-  bde::SetConfigParam(engine, "\\SYSTEM\\INIT\\;MAXFILEHANDLES", "100");
+  dbe::SetConfigParam(engine, "\\SYSTEM\\INIT\\;MAXFILEHANDLES", "100");
 
   CFGDesc expected = engine.entries[0];
   std::memcpy(expected.szValue, "100", 4);
@@ -140,7 +140,7 @@ TEST(ConfigParam, EntryNamesMatchExactly) {
     SCOPED_TRACE(c.address);
     ScriptedEngine engine;
     engine.entries = {Entry(c.storedName, "value")};
-    EXPECT_EQ(bde::GetConfigParam(engine, c.address), "");
+    EXPECT_EQ(dbe::GetConfigParam(engine, c.address), "");
 
     const Raised written = RaisedBy(Writing(engine, c.address));
     EXPECT_FALSE(written.engineError);
@@ -155,8 +155,8 @@ TEST(ConfigParam, EntryNamesMatchExactly) {
 TEST(ConfigParam, AnEntryWithAnEmptyNameMatchesAnAddressEndingInSemicolon) {
   ScriptedEngine engine;
   engine.entries = {Entry("X", "x"), Entry("", "unnamed")};
-  EXPECT_EQ(bde::GetConfigParam(engine, "\\N\\;"), "unnamed");
-  bde::SetConfigParam(engine, "\\N\\;", "changed");
+  EXPECT_EQ(dbe::GetConfigParam(engine, "\\N\\;"), "unnamed");
+  dbe::SetConfigParam(engine, "\\N\\;", "changed");
   ASSERT_EQ(engine.modified.size(), 1u);
   EXPECT_STREQ(engine.modified[0].szValue, "changed");
 }
@@ -171,15 +171,15 @@ TEST(ConfigParam, NameAndValueFieldsAreReadOnlyWithinTheirBounds) {
 
   ScriptedEngine engine;
   engine.entries = {record};
-  EXPECT_EQ(bde::GetConfigParam(engine, "\\N\\;" + longName), fullValue);
-  EXPECT_EQ(bde::GetConfigParam(engine, "\\N\\;" + longName + "X"), "");
+  EXPECT_EQ(dbe::GetConfigParam(engine, "\\N\\;" + longName), fullValue);
+  EXPECT_EQ(dbe::GetConfigParam(engine, "\\N\\;" + longName + "X"), "");
 }
 
 TEST(ConfigParam, BytesAboveAsciiPassUnchanged) {
   ScriptedEngine engine;
   engine.entries = {Entry("\xC4NDERN", "D\xE9j\xE0 \xFF")};
-  EXPECT_EQ(bde::GetConfigParam(engine, "\\N\\;\xC4NDERN"), "D\xE9j\xE0 \xFF");
-  bde::SetConfigParam(engine, "\\N\\;\xC4NDERN", "\xFC\xDF\x80");
+  EXPECT_EQ(dbe::GetConfigParam(engine, "\\N\\;\xC4NDERN"), "D\xE9j\xE0 \xFF");
+  dbe::SetConfigParam(engine, "\\N\\;\xC4NDERN", "\xFC\xDF\x80");
   ASSERT_EQ(engine.modified.size(), 1u);
   EXPECT_STREQ(engine.modified[0].szValue, "\xFC\xDF\x80");
 }
@@ -204,7 +204,7 @@ TEST(ConfigParam, OverlongNodePathOrValueIsRefusedBeforeTheEngineStarts) {
   {
     ScriptedEngine engine;  // the longest that fit go through whole
     engine.entries = {Entry("E", "old")};
-    bde::SetConfigParam(engine, path255 + ";E", std::string(127, 'v'));
+    dbe::SetConfigParam(engine, path255 + ";E", std::string(127, 'v'));
     EXPECT_EQ(engine.openedPath, path255);
     ASSERT_EQ(engine.modified.size(), 1u);
     EXPECT_EQ(std::string(engine.modified[0].szValue), std::string(127, 'v'));
@@ -316,17 +316,17 @@ TEST(ConfigParam, FailuresAndCleanUp) {
 TEST(ConfigParam, EmptyValuesReadAsEmptyText) {
   ScriptedEngine engine;
   engine.entries = {Entry("EMPTY", "")};
-  EXPECT_EQ(bde::GetConfigParam(engine, "\\N\\;EMPTY"), "");
+  EXPECT_EQ(dbe::GetConfigParam(engine, "\\N\\;EMPTY"), "");
 }
 
 TEST(EngineConfigAccess, ForwardsToTheConfigurationOperations) {
   ScriptedEngine engine;
-  engine.entries = {Entry("LANGDRIVER", "DBWINUS0")};
-  bde::EngineConfigAccess access(engine);
-  EXPECT_EQ(access.get("\\SYSTEM\\INIT\\;LANGDRIVER"), "DBWINUS0");
-  access.set("\\SYSTEM\\INIT\\;LANGDRIVER", "ascii");
+  engine.entries = {Entry("LANGDRIVER", "LATINUS0")};
+  dbe::EngineConfigAccess access(engine);
+  EXPECT_EQ(access.get("\\SYSTEM\\INIT\\;LANGDRIVER"), "LATINUS0");
+  access.set("\\SYSTEM\\INIT\\;LANGDRIVER", "LATINTB0");
   ASSERT_EQ(engine.modified.size(), 1u);
-  EXPECT_STREQ(engine.modified[0].szValue, "ascii");
+  EXPECT_STREQ(engine.modified[0].szValue, "LATINTB0");
   EXPECT_EQ(RaisedBy([&] { access.set("nosemicolon", "x"); }).message, kWriteSemicolonMessage);
 }
 

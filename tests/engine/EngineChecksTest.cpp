@@ -5,7 +5,7 @@
 #include "Exceptions.h"
 #include "MessageBoxes.h"
 #include "ScriptedEngine.h"
-#include "bcBDEinit.h"
+#include "bcDBEinit.h"
 
 using enginetest::ScriptedEngine;
 
@@ -32,11 +32,11 @@ TEST(EngineChecks, StartAndStopTheEngineAndReportAFailureOnce) {
       {0, 0, nullptr, {"DbiInit(env=null)", "DbiExit"}},
       {0x2108,
        0,
-       "An error occurred while attempting to initialize the Borland Database Engine (error $2108)",
+       "An error occurred while attempting to initialize the Database Engine (error $2108)",
        {"DbiInit(env=null)"}},
       {0,
        0x3E08,
-       "An error occurred while attempting to initialize the Borland Database Engine (error $3E08)",
+       "An error occurred while attempting to initialize the Database Engine (error $3E08)",
        {"DbiInit(env=null)", "DbiExit"}},
   };
   for (const Case& c : cases) {
@@ -45,7 +45,7 @@ TEST(EngineChecks, StartAndStopTheEngineAndReportAFailureOnce) {
     checked.initStatus = c.initStatus;
     checked.exitStatus = c.exitStatus;
     RecordingMessageBoxes messages;
-    bde::CheckBDE(checked, messages);
+    dbe::CheckDBE(checked, messages);
     EXPECT_EQ(checked.calls, c.calls);
     if (c.shownText) {
       ASSERT_EQ(messages.shown.size(), 1u);
@@ -58,7 +58,7 @@ TEST(EngineChecks, StartAndStopTheEngineAndReportAFailureOnce) {
     ScriptedEngine silent;
     silent.initStatus = c.initStatus;
     silent.exitStatus = c.exitStatus;
-    EXPECT_EQ(bde::BDEAvailable(silent), c.shownText == nullptr);
+    EXPECT_EQ(dbe::DBEAvailable(silent), c.shownText == nullptr);
     EXPECT_EQ(silent.calls, c.calls);
   }
 }
@@ -66,14 +66,14 @@ TEST(EngineChecks, StartAndStopTheEngineAndReportAFailureOnce) {
 // An engine whose start raises something other than an engine status.
 class ThrowingEngine : public ScriptedEngine {
  public:
-  DBIResult DbiInit(pDBIEnv) override { throw bde::EDatabaseError("not an engine status"); }
+  DBIResult DbiInit(pDBIEnv) override { throw dbe::EDatabaseError("not an engine status"); }
 };
 
 TEST(EngineChecks, OtherExceptionsPassToTheCaller) {
   ThrowingEngine engine;
   RecordingMessageBoxes messages;
-  EXPECT_THROW(bde::CheckBDE(engine, messages), bde::EDatabaseError);
-  EXPECT_THROW(bde::BDEAvailable(engine), bde::EDatabaseError);
+  EXPECT_THROW(dbe::CheckDBE(engine, messages), dbe::EDatabaseError);
+  EXPECT_THROW(dbe::DBEAvailable(engine), dbe::EDatabaseError);
   EXPECT_TRUE(messages.shown.empty());
 }
 

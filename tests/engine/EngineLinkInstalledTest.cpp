@@ -26,7 +26,7 @@ class EngineLinkInstalledTest : public ::testing::Test {
   void SetUp() override {
     fs::create_directory(storeFile.parent_path());
     writeBytes(registryFile,
-               "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Database Engine]\n"
+               "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Database Engine]\n"
                "\"DLLPATH\"=\"" +
                    engineFile.parent_path().string() + "/\"\n\"CONFIGFILE01\"=\"" +
                    storeFile.string() + "\"\n");
@@ -34,7 +34,7 @@ class EngineLinkInstalledTest : public ::testing::Test {
 
   // One start and stop through the link; the start's status, or the stop's when only
   // that one failed.
-  static DBIResult startAndStop(bde::EngineLink &link) {
+  static DBIResult startAndStop(dbe::EngineLink &link) {
     if (const DBIResult status = link.DbiInit(nullptr)) return status;
     return link.DbiExit();
   }
@@ -56,7 +56,7 @@ struct Step {
 void leaveAsItIs(const fs::path &) {}
 void remove(const fs::path &library) { fs::remove(library); }
 void replaceByOneWithoutEntryPoint(const fs::path &library) {
-  fs::copy_file(TEST_ENGINES_DIR "/without_entry_point/IDAPI32.DLL", library,
+  fs::copy_file(TEST_ENGINES_DIR "/without_entry_point/DBE32.DLL", library,
                 fs::copy_options::overwrite_existing);
 }
 void restore(const fs::path &library) {
@@ -74,7 +74,7 @@ TEST_F(EngineLinkInstalledTest, LibraryIsLookedForAtEachStartAndReleasedAfterThe
   ChildProcess child([&] {
     const auto registry = platform::makeRegistryFile(registryFile.string());
     const auto loader = platform::makeSystemLibraryLoader();
-    bde::EngineLink link(*loader, *registry);
+    dbe::EngineLink link(*loader, *registry);
     for (int i = 0; i < static_cast<int>(std::size(steps)); ++i) {
       steps[i].change(engineFile);
       const DBIResult status = startAndStop(link);
@@ -96,7 +96,7 @@ TEST_F(EngineLinkInstalledTest, RemovalWhileStartedShowsAtTheNextStart) {
   ChildProcess child([&] {
     const auto registry = platform::makeRegistryFile(registryFile.string());
     const auto loader = platform::makeSystemLibraryLoader();
-    bde::EngineLink link(*loader, *registry);
+    dbe::EngineLink link(*loader, *registry);
     if (link.DbiInit(nullptr) != DBIERR_NONE) return 10;
     fs::remove(engineFile);
     hDBICur cursor = nullptr;

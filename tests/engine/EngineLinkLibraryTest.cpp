@@ -23,7 +23,7 @@ struct InstalledLink {
   explicit InstalledLink(const std::string& folder) { registry.values["DLLPATH"] = String(folder); }
   FakeRegistry registry;
   std::unique_ptr<platform::LibraryLoader> loader = platform::makeSystemLibraryLoader();
-  bde::EngineLink link{*loader, registry};
+  dbe::EngineLink link{*loader, registry};
 };
 
 TEST(EngineLinkWithLibraries, StartAndStopAWorkingEngine) {
@@ -63,10 +63,10 @@ TEST(EngineLinkWithLibraries, EachStartLooksForTheLibraryAgain) {
   InstalledLink installed(folder.string() + "/");
 
   EXPECT_EQ(installed.link.DbiInit(nullptr), 0x2108);
-  fs::copy_file(EngineFolder("working") + "IDAPI32.DLL", folder / "IDAPI32.DLL");
+  fs::copy_file(EngineFolder("working") + "DBE32.DLL", folder / "DBE32.DLL");
   EXPECT_EQ(installed.link.DbiInit(nullptr), 0);
   EXPECT_EQ(installed.link.DbiExit(), 0);
-  fs::remove(folder / "IDAPI32.DLL");
+  fs::remove(folder / "DBE32.DLL");
   EXPECT_EQ(installed.link.DbiInit(nullptr), 0x2108);
   fs::remove_all(folder);
 }

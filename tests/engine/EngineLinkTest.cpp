@@ -26,14 +26,14 @@ class EngineLinkTest : public ::testing::Test {
 
   // Loads from the first folder of DLLPATH.
   void installInFolder(std::set<std::string> exported = enginetest::kAllFunctions) {
-    registry.values["DLLPATH"] = String("/opt/bde");
-    loader.places["folder /opt/bde"] = Found(std::move(exported));
+    registry.values["DLLPATH"] = String("/opt/dbe");
+    loader.places["folder /opt/dbe"] = Found(std::move(exported));
   }
 
   LibraryScript script;
   FakeRegistry registry;
   FakeLibraryLoader loader;
-  bde::EngineLink link{loader, registry};
+  dbe::EngineLink link{loader, registry};
 };
 
 TEST_F(EngineLinkTest, TriesEachPlaceInTurnAndReportsTheLastFailure) {
@@ -54,12 +54,11 @@ TEST_F(EngineLinkTest, TriesEachPlaceInTurnAndReportsTheLastFailure) {
     places.places["folder C:\\two\\"] = {c.earlier, {}};
     places.places["standard"] = {c.last, {}};
     registry.values["DLLPATH"] = String(";C:\\one;;C:\\two\\;");
-    bde::EngineLink failing(places, registry);
+    dbe::EngineLink failing(places, registry);
 
     EXPECT_EQ(failing.DbiInit(nullptr), c.status);
-    EXPECT_THAT(places.attempts,
-                ElementsAre("current: IDAPI32.DLL", "folder C:\\one: IDAPI32.DLL",
-                            "folder C:\\two\\: IDAPI32.DLL", "standard: IDAPI32.DLL"));
+    EXPECT_THAT(places.attempts, ElementsAre("current: DBE32.DLL", "folder C:\\one: DBE32.DLL",
+                                             "folder C:\\two\\: DBE32.DLL", "standard: DBE32.DLL"));
     EXPECT_FALSE(failing.libraryLoaded());
     EXPECT_EQ(failing.startCount(), 0);
   }
@@ -71,8 +70,8 @@ TEST_F(EngineLinkTest, StopsAtTheFirstPlaceThatHasTheLibrary) {
   loader.places["folder C:\\two"] = Found();
   int environment = 0;
   EXPECT_EQ(link.DbiInit(&environment), 0);
-  EXPECT_THAT(loader.attempts, ElementsAre("current: IDAPI32.DLL", "folder C:\\one: IDAPI32.DLL",
-                                           "folder C:\\two: IDAPI32.DLL"));
+  EXPECT_THAT(loader.attempts, ElementsAre("current: DBE32.DLL", "folder C:\\one: DBE32.DLL",
+                                           "folder C:\\two: DBE32.DLL"));
   ASSERT_EQ(script.inits.size(), 1u);
   EXPECT_EQ(script.inits[0].first, 500);
   EXPECT_EQ(script.inits[0].second, &environment);
@@ -96,9 +95,9 @@ TEST_F(EngineLinkTest, AnUnreadableInstallationRecordNamesNoFolders) {
     setUp(unreadable);
     FakeLibraryLoader places;
     places.places["standard"] = Found();
-    bde::EngineLink linked(places, unreadable);
+    dbe::EngineLink linked(places, unreadable);
     EXPECT_EQ(linked.DbiInit(nullptr), 0);
-    EXPECT_THAT(places.attempts, ElementsAre("current: IDAPI32.DLL", "standard: IDAPI32.DLL"));
+    EXPECT_THAT(places.attempts, ElementsAre("current: DBE32.DLL", "standard: DBE32.DLL"));
     EXPECT_EQ(unreadable.keysClosed, unreadable.keysOpened);
   }
 }
@@ -117,7 +116,7 @@ TEST_F(EngineLinkTest, AFailedStartReleasesTheLibraryItLoaded) {
     script.initStatus = c.initStatus;
     FakeLibraryLoader places;
     places.places["current"] = Found(c.exported);
-    bde::EngineLink failing(places, registry);
+    dbe::EngineLink failing(places, registry);
     EXPECT_EQ(failing.DbiInit(nullptr), c.expected);
     EXPECT_EQ(script.librariesReleased, 1);
     EXPECT_FALSE(failing.libraryLoaded());
@@ -165,7 +164,7 @@ TEST_F(EngineLinkTest, AFailedStartKeepsALibraryThatEarlierStartsHold) {
 TEST_F(EngineLinkTest, RefusesAStartBeyondTheCount) {
   installInFolder();
   for (int i = 0; i < 65535; ++i) ASSERT_EQ(link.DbiInit(nullptr), 0);
-  EXPECT_EQ(link.DbiInit(nullptr), bde::kStatusTooManyStarts);
+  EXPECT_EQ(link.DbiInit(nullptr), dbe::kStatusTooManyStarts);
   EXPECT_EQ(link.startCount(), 65535);
   EXPECT_EQ(script.inits.size(), 65535u);
   EXPECT_EQ(link.DbiExit(), 0);

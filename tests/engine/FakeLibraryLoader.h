@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "LibraryLoader.h"
-#include "idapi32.h"
+#include "dbe32.h"
 
 namespace enginetest {
 

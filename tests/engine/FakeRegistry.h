@@ -36,7 +36,7 @@ class FakeRegistry : public platform::Registry {
     const bool installationKey =
         root == "HKEY_LOCAL_MACHINE" &&
         QString::fromLatin1(path.data(), static_cast<qsizetype>(path.size()))
-                .compare("SOFTWARE\\Borland\\Database Engine", Qt::CaseInsensitive) == 0;
+                .compare("SOFTWARE\\Database Engine", Qt::CaseInsensitive) == 0;
     if (!hasKey || !installationKey) return nullptr;
     ++keysOpened;
     return std::make_unique<Key>(*this);

@@ -6,7 +6,7 @@
 #include "Exceptions.h"
 #include "FakeRegistry.h"
 #include "SystemInfo.h"
-#include "bcBDEinit.h"
+#include "bcDBEinit.h"
 
 using enginetest::FakeRegistry;
 using enginetest::FakeValue;
@@ -19,7 +19,7 @@ namespace {
 std::string Outcome(const std::function<std::string()>& lookup) {
   try {
     return lookup();
-  } catch (const bde::ERegistryException& e) {
+  } catch (const dbe::ERegistryException& e) {
     return "raised: " + e.message();
   }
 }
@@ -31,41 +31,41 @@ TEST(InstallationQueries, ReadTheInstallationRecord) {
     std::string dllPath, configFile;
   };
   const Case cases[] = {
-      {"no key", [](FakeRegistry& r) { r.hasKey = false; }, "Idapi32.dll", ""},
-      {"no values", [](FakeRegistry&) {}, "Idapi32.dll", ""},
+      {"no key", [](FakeRegistry& r) { r.hasKey = false; }, "Dbe32.dll", ""},
+      {"no values", [](FakeRegistry&) {}, "Dbe32.dll", ""},
       {"trailing backslash",
        [](FakeRegistry& r) {
-         r.values["DLLPATH"] = String("C:\\Program Files\\Borland\\BDE\\");
-         r.values["CONFIGFILE01"] = String("C:\\BDE\\IDAPI.CFG");
+         r.values["DLLPATH"] = String("C:\\Program Files\\DBE\\");
+         r.values["CONFIGFILE01"] = String("C:\\DBE\\DBE.CFG");
        },
-       "C:\\Program Files\\Borland\\BDE\\Idapi32.dll", "C:\\BDE\\IDAPI.CFG"},
-      {"no trailing backslash", [](FakeRegistry& r) { r.values["DLLPATH"] = String("C:\\BDE"); },
-       "C:\\BDEIdapi32.dll", ""},
+       "C:\\Program Files\\DBE\\Dbe32.dll", "C:\\DBE\\DBE.CFG"},
+      {"no trailing backslash", [](FakeRegistry& r) { r.values["DLLPATH"] = String("C:\\DBE"); },
+       "C:\\DBEDbe32.dll", ""},
       {"empty strings",
        [](FakeRegistry& r) {
          r.values["DLLPATH"] = String("");
          r.values["CONFIGFILE01"] = String("");
        },
-       "Idapi32.dll", ""},
+       "Dbe32.dll", ""},
       {"no data at all, whatever the type",
        [](FakeRegistry& r) {
          r.values["DLLPATH"] = FakeValue{RegType::DWord, "", {}};
          r.values["CONFIGFILE01"] = FakeValue{RegType::Binary, "", {}};
        },
-       "Idapi32.dll", ""},
+       "Dbe32.dll", ""},
       {"expand string kept as stored",
        [](FakeRegistry& r) {
          r.values["DLLPATH"] =
-             FakeValue{RegType::ExpandString, "%CommonProgramFiles%\\BDE\\\0", {}};
-         r.values["CONFIGFILE01"] = FakeValue{RegType::ExpandString, "%WINDIR%\\IDAPI.CFG\0", {}};
+             FakeValue{RegType::ExpandString, "%CommonProgramFiles%\\DBE\\\0", {}};
+         r.values["CONFIGFILE01"] = FakeValue{RegType::ExpandString, "%WINDIR%\\DBE.CFG\0", {}};
        },
-       "%CommonProgramFiles%\\BDE\\Idapi32.dll", "%WINDIR%\\IDAPI.CFG"},
+       "%CommonProgramFiles%\\DBE\\Dbe32.dll", "%WINDIR%\\DBE.CFG"},
       {"NUL inside",
        [](FakeRegistry& r) {
          r.values["DLLPATH"] = FakeValue{RegType::String, std::string("C:\\A\\\0B\\\0", 8), {}};
          r.values["CONFIGFILE01"] = FakeValue{RegType::String, std::string("cfg\0rest\0", 9), {}};
        },
-       "C:\\A\\Idapi32.dll", "cfg"},
+       "C:\\A\\Dbe32.dll", "cfg"},
       {"numbers",
        [](FakeRegistry& r) {
          r.values["DLLPATH"] = FakeValue{RegType::DWord, std::string("\x01\0\0\0", 4), {}};
@@ -75,7 +75,7 @@ TEST(InstallationQueries, ReadTheInstallationRecord) {
       {"changed between the two queries",
        [](FakeRegistry& r) {
          r.values["DLLPATH"] = FakeValue{RegType::String, "C:\\GREW\\\0", 4};
-         r.values["CONFIGFILE01"] = FakeValue{RegType::String, "C:\\IDAPI.CFG\0", 40};
+         r.values["CONFIGFILE01"] = FakeValue{RegType::String, "C:\\DBE.CFG\0", 40};
        },
        "raised: Failed to get data for 'DLLPATH'", "raised: Failed to get data for 'CONFIGFILE01'"},
   };
@@ -83,8 +83,8 @@ TEST(InstallationQueries, ReadTheInstallationRecord) {
     SCOPED_TRACE(c.what);
     FakeRegistry registry;
     c.setUp(registry);
-    EXPECT_EQ(Outcome([&] { return bde::GetBDEDllPath(registry); }), c.dllPath);
-    EXPECT_EQ(Outcome([&] { return bde::GetBDEConfigFile(registry); }), c.configFile);
+    EXPECT_EQ(Outcome([&] { return dbe::GetDBEDllPath(registry); }), c.dllPath);
+    EXPECT_EQ(Outcome([&] { return dbe::GetDBEConfigFile(registry); }), c.configFile);
     EXPECT_EQ(registry.keysClosed, registry.keysOpened);
   }
 }
@@ -92,8 +92,8 @@ TEST(InstallationQueries, ReadTheInstallationRecord) {
 TEST(InstallationQueries, AMalformedRegistryFilePassesToTheCaller) {
   FakeRegistry registry;
   registry.malformed = true;
-  EXPECT_THROW(bde::GetBDEDllPath(registry), platform::RegistryFormatError);
-  EXPECT_THROW(bde::GetBDEConfigFile(registry), platform::RegistryFormatError);
+  EXPECT_THROW(dbe::GetDBEDllPath(registry), platform::RegistryFormatError);
+  EXPECT_THROW(dbe::GetDBEConfigFile(registry), platform::RegistryFormatError);
 }
 
 class FixedSystem : public platform::SystemInfo {
@@ -109,15 +109,15 @@ class FixedSystem : public platform::SystemInfo {
 
 TEST(InstallationQueries, SystemQueriesForwardToTheLookUps) {
   FakeRegistry registry;
-  registry.values["DLLPATH"] = String("/opt/bde/");
-  registry.values["CONFIGFILE01"] = String("/var/lib/bde/idapi.cfg");
+  registry.values["DLLPATH"] = String("/opt/dbe/");
+  registry.values["CONFIGFILE01"] = String("/var/lib/dbe/dbe.cfg");
   for (const std::uint16_t id : {0, 1, 2}) {
     FixedSystem system(id);
-    bde::SystemInstallationQueries queries(registry, system);
+    dbe::SystemInstallationQueries queries(registry, system);
     EXPECT_EQ(queries.platformId(), id);
-    EXPECT_EQ(bde::GetPlatformId(system), id);
-    EXPECT_EQ(queries.bdeDllPath(), "/opt/bde/Idapi32.dll");
-    EXPECT_EQ(queries.bdeConfigFile(), "/var/lib/bde/idapi.cfg");
+    EXPECT_EQ(dbe::GetPlatformId(system), id);
+    EXPECT_EQ(queries.dbeDllPath(), "/opt/dbe/Dbe32.dll");
+    EXPECT_EQ(queries.dbeConfigFile(), "/var/lib/dbe/dbe.cfg");
   }
 }
 

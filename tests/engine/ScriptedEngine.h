@@ -24,7 +24,7 @@ inline CFGDesc Entry(const std::string& name, const std::string& value) {
   return record;
 }
 
-class ScriptedEngine : public bde::Engine {
+class ScriptedEngine : public dbe::Engine {
  public:
   std::vector<CFGDesc> entries;  // the node, in fetch order
   DBIResult initStatus = 0, openStatus = 0, setToBeginStatus = 0, modifyStatus = 0, closeStatus = 0,

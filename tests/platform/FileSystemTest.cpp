@@ -13,15 +13,15 @@ namespace {
 TEST(FindFileIgnoringCase, FindsTheStoredNameAndPrefersAnExactMatch) {
   TempDir dir;
   const std::string folder = dir.path().string();
-  dir.write("IDAPI32.DLL", "upper");
-  dir.write("idapi32.dll", "lower");
+  dir.write("DBE32.DLL", "upper");
+  dir.write("dbe32.dll", "lower");
   dir.write("Only.Cfg", "");
   std::filesystem::create_directory(dir.path() / "Folder.dll");
 
-  EXPECT_EQ(findFileIgnoringCase(folder, "idapi32.dll"), folder + "/idapi32.dll");
-  EXPECT_EQ(findFileIgnoringCase(folder, "IDAPI32.DLL"), folder + "/IDAPI32.DLL");
-  EXPECT_EQ(findFileIgnoringCase(folder, "Idapi32.dll"),
-            folder + "/IDAPI32.DLL");  // first in byte order
+  EXPECT_EQ(findFileIgnoringCase(folder, "dbe32.dll"), folder + "/dbe32.dll");
+  EXPECT_EQ(findFileIgnoringCase(folder, "DBE32.DLL"), folder + "/DBE32.DLL");
+  EXPECT_EQ(findFileIgnoringCase(folder, "Dbe32.dll"),
+            folder + "/DBE32.DLL");  // first in byte order
   EXPECT_EQ(findFileIgnoringCase(folder + "/", "ONLY.CFG"), folder + "/Only.Cfg");
   EXPECT_FALSE(findFileIgnoringCase(folder, "folder.dll"));  // a folder is not a file
   EXPECT_FALSE(findFileIgnoringCase(folder, "Only.Cfg2"));

@@ -56,9 +56,9 @@ TEST(LibraryLoader, LoadsFromAFolderWhateverTheCaseOfTheName) {
 
 TEST(LibraryLoader, LoadsFromTheCurrentDirectory) {
   TempDir dir;
-  std::filesystem::copy_file(kFixtureDir + "/Versioned.so", dir.path() / "IDAPI32.DLL");
+  std::filesystem::copy_file(kFixtureDir + "/Versioned.so", dir.path() / "DBE32.DLL");
   CurrentDirectory inside(dir.path());
-  auto result = makeSystemLibraryLoader()->loadFromCurrentDirectory("Idapi32.dll");
+  auto result = makeSystemLibraryLoader()->loadFromCurrentDirectory("Dbe32.dll");
   ASSERT_EQ(result.failure, LoadFailure::None) << result.detail;
   EXPECT_EQ(callAnswer(*result.library), 42);
 }
@@ -141,16 +141,16 @@ TEST(LibraryLoader, StandardSearch) {
 
 TEST(LoadFailureFromMessage, SortsTheLoadersWords) {
   const std::pair<const char*, LoadFailure> cases[] = {
-      {"/x/IDAPI32.DLL: cannot open shared object file: No such file or directory",
+      {"/x/DBE32.DLL: cannot open shared object file: No such file or directory",
        LoadFailure::NotFound},
       {"libdep.so: cannot open shared object file: No such file or directory",
        LoadFailure::NotFound},
-      {"/x/IDAPI32.DLL: failed to map segment from shared object: Cannot allocate memory",
+      {"/x/DBE32.DLL: failed to map segment from shared object: Cannot allocate memory",
        LoadFailure::OutOfMemory},
       {"out of memory", LoadFailure::OutOfMemory},
-      {"/x/IDAPI32.DLL: invalid ELF header", LoadFailure::Other},
-      {"/x/IDAPI32.DLL: wrong ELF class: ELFCLASS32", LoadFailure::Other},
-      {"/x/IDAPI32.DLL: cannot open shared object file: Permission denied", LoadFailure::Other},
+      {"/x/DBE32.DLL: invalid ELF header", LoadFailure::Other},
+      {"/x/DBE32.DLL: wrong ELF class: ELFCLASS32", LoadFailure::Other},
+      {"/x/DBE32.DLL: cannot open shared object file: Permission denied", LoadFailure::Other},
   };
   for (const auto& [message, failure] : cases) {
     EXPECT_EQ(platform::loadFailureFromMessage(message), failure) << message;

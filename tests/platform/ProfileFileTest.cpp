@@ -25,7 +25,7 @@ const char* const kSettings =
     "; written by hand\n"
     "Orphan=before any section\n"
     "[Init]\n"
-    "LANGDRIVER=ascii\n"
+    "LANGDRIVER=LATINTB0\n"
     "  MaxBufSize \t=  2048  \n"
     "Quoted=\"  spaced  \"\n"
     "Single='x'\n"
@@ -39,8 +39,8 @@ const char* const kSettings =
     "Inline=a ; not a comment\n"
     "Latin=caf\xe9\n"
     "Equals=a=b\n"
-    "[ paradox ]\n"
-    "PARADOXLEVEL=4\n"
+    "[ table ]\n"
+    "TABLELEVEL=4\n"
     "[INIT]\n"
     "Later=only in the second Init\n"
     "[Last]\n"
@@ -52,8 +52,8 @@ TEST(ProfileRead, FollowsTheProfileRules) {
     const char* key;
     std::string expected;
   } cases[] = {
-      {"Init", "LANGDRIVER", "ascii"},
-      {"init", "langDriver", "ascii"},
+      {"Init", "LANGDRIVER", "LATINTB0"},
+      {"init", "langDriver", "LATINTB0"},
       {" Init ", " MAXBUFSIZE\t", "2048"},
       {"Init", "Quoted", "  spaced  "},
       {"Init", "Single", "x"},
@@ -66,10 +66,10 @@ TEST(ProfileRead, FollowsTheProfileRules) {
       {"Init", "Inline", "a ; not a comment"},
       {"Init", "Latin", "caf\xe9"},
       {"Init", "Equals", "a=b"},
-      {"Paradox", "PARADOXLEVEL", "4"},
+      {"Table", "TABLELEVEL", "4"},
       {"Init", "Later", "ERROR"},  // only the first section of a name is looked in
       {"Init", "Orphan", "ERROR"},
-      {"Init", "PARADOXLEVEL", "ERROR"},
+      {"Init", "TABLELEVEL", "ERROR"},
       {"Last", "NoFinalLineEnd", "yes"},
       {"Missing", "LANGDRIVER", "ERROR"},
       {"Init", "", "ERROR"},
@@ -101,7 +101,7 @@ TEST(ProfileWrite, ChangesOnlyItsOwnLine) {
     const char* value;
     std::string after;
   } cases[] = {
-      {"new file", "", "Init", "LANGDRIVER", "ascii", "[Init]\r\nLANGDRIVER=ascii\r\n"},
+      {"new file", "", "Init", "LANGDRIVER", "LATINTB0", "[Init]\r\nLANGDRIVER=LATINTB0\r\n"},
       {"replace in place", "; c\n[Init]\nA=1\n  b = 2 \nC=3\n", "init", "B", "x",
        "; c\n[Init]\nA=1\n  b =x\nC=3\n"},
       {"key after the section's last key", "[Init]\r\nA=1\r\n\r\n; note\r\n[Date]\r\nMODE=0\r\n",
@@ -157,10 +157,10 @@ TEST(ProfileWrite, RefusesEntriesThatWouldReadBackAsSomethingElse) {
 
 TEST(ProfileWrite, WhatIsWrittenReadsBack) {
   const std::string texts[] = {"", withLineEnds(kSettings, "\r\n"), "[Init]",
-                               "junk without sections\n", "[Paradox]\nPARADOXLEVEL=4\n[Init]\n"};
+                               "junk without sections\n", "[Table]\nTABLELEVEL=4\n[Init]\n"};
   const std::pair<const char*, const char*> entries[] = {{"Init", "LANGDRIVER"},
                                                          {"init", "maxbufsize"},
-                                                         {"Paradox", "NEWKEY"},
+                                                         {"Table", "NEWKEY"},
                                                          {"Fresh", "KEY"},
                                                          {"Last", "NoFinalLineEnd"}};
   const std::string values[] = {
@@ -224,7 +224,7 @@ TEST(ProfileRead, AgreesWithThePlatformsPublishedCases) {
 
 TEST(ProfileWrite, AgreesWithThePlatformsPublishedCases) {
   const std::string built =
-      "[Init]\r\nLANGDRIVER=ascii\r\nLOCALSHARE=FALSE\r\n[Date]\r\nMODE=0\r\n";
+      "[Init]\r\nLANGDRIVER=LATINTB0\r\nLOCALSHARE=FALSE\r\n[Date]\r\nMODE=0\r\n";
   const std::string nulsFirst = "Notes \0 kept \0 as \0 they are"s;
   const std::string keysThenNul = "[Init]\r\nA=1\r\nB=\r\nC\r\nD=4\r\n\0"s;
   const struct {
@@ -241,7 +241,7 @@ TEST(ProfileWrite, AgreesWithThePlatformsPublishedCases) {
        built + "[Time]\r\nAMSTRING=AM\r\n"},
       {"test_WritePrivateProfileString: a new key goes after its section's keys", built, "Init",
        "MEMSIZE", "16",
-       "[Init]\r\nLANGDRIVER=ascii\r\nLOCALSHARE=FALSE\r\nMEMSIZE=16\r\n[Date]\r\nMODE=0\r\n"},
+       "[Init]\r\nLANGDRIVER=LATINTB0\r\nLOCALSHARE=FALSE\r\nMEMSIZE=16\r\n[Date]\r\nMODE=0\r\n"},
       {"test_WritePrivateProfileString: NULs before the first section are kept", nulsFirst, "Init",
        "A", "1", nulsFirst + "\r\n[Init]\r\nA=1\r\n"},
       {"test_profile_string: a key added to a file that ends in a NUL", keysThenNul, "Init", "E",
@@ -296,14 +296,14 @@ TEST_F(ProfileFileOnDisk, CreatesTheFileAndReadsItBack) {
   EXPECT_EQ(profile->readString(path, "Init", "LANGDRIVER", "ERROR"), "ERROR");
   EXPECT_FALSE(fs::exists(path));  // a read creates nothing
 
-  ASSERT_TRUE(profile->writeString(path, "Init", "LANGDRIVER", "ascii"));
+  ASSERT_TRUE(profile->writeString(path, "Init", "LANGDRIVER", "LATINTB0"));
   ASSERT_TRUE(profile->writeString(path, "Init", "LOCALSHARE", "FALSE"));
-  ASSERT_TRUE(profile->writeString(path, "Paradox", "PARADOXLEVEL", std::string(3000, '4')));
+  ASSERT_TRUE(profile->writeString(path, "Table", "TABLELEVEL", std::string(3000, '4')));
   EXPECT_EQ(readWholeFile(path),
-            "[Init]\r\nLANGDRIVER=ascii\r\nLOCALSHARE=FALSE\r\n[Paradox]\r\nPARADOXLEVEL=" +
+            "[Init]\r\nLANGDRIVER=LATINTB0\r\nLOCALSHARE=FALSE\r\n[Table]\r\nTABLELEVEL=" +
                 std::string(3000, '4') + "\r\n");
   EXPECT_EQ(profile->readString(path, "init", "localshare", "ERROR"), "FALSE");
-  EXPECT_EQ(profile->readString(path, "Paradox", "PARADOXLEVEL", "ERROR"), std::string(2047, '4'));
+  EXPECT_EQ(profile->readString(path, "Table", "TABLELEVEL", "ERROR"), std::string(2047, '4'));
 
   const mode_t mask = ::umask(0);
   ::umask(mask);

@@ -14,7 +14,7 @@ using platform::RegType;
 namespace {
 
 constexpr const char* kRoot = "HKEY_LOCAL_MACHINE";
-constexpr const char* kBde = "SOFTWARE\\Borland\\Database Engine";
+constexpr const char* kBde = "SOFTWARE\\Database Engine";
 
 struct Stored {
   RegType type;
@@ -45,9 +45,9 @@ const char* const kVersion4File =
     "REGEDIT4\r\n"
     "\r\n"
     "; the engine's installation record\r\n"
-    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Database Engine]\r\n"
-    "\"DLLPATH\"=\"C:\\\\Program Files\\\\Common Files\\\\Borland Shared\\\\BDE\\\\\"\r\n"
-    "\"CONFIGFILE01\"=hex(2):25,42,44,45,25,5c,69,64,61,70,69,2e,63,66,67,00\r\n"
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Database Engine]\r\n"
+    "\"DLLPATH\"=\"C:\\\\Program Files\\\\Common Files\\\\DBE\\\\\"\r\n"
+    "\"CONFIGFILE01\"=hex(2):25,44,42,45,25,5c,64,62,65,2e,63,66,67,00\r\n"
     "\"Empty\"=\"\"\r\n"
     "\"Quoted\"=\"say \\\"hi\\\"\"\r\n"
     "\"Count\"=dword:0000001f\r\n"
@@ -70,8 +70,8 @@ TEST(RegistryFile, ReadsEachValueTypeOfARegedit4File) {
     std::string data;
   };
   const Case cases[] = {
-      {"DLLPATH", RegType::String, "C:\\Program Files\\Common Files\\Borland Shared\\BDE\\\0"s},
-      {"CONFIGFILE01", RegType::ExpandString, "%BDE%\\idapi.cfg\0"s},
+      {"DLLPATH", RegType::String, "C:\\Program Files\\Common Files\\DBE\\\0"s},
+      {"CONFIGFILE01", RegType::ExpandString, "%DBE%\\dbe.cfg\0"s},
       {"Empty", RegType::String, "\0"s},
       {"Quoted", RegType::String, "say \"hi\"\0"s},
       {"Count", RegType::DWord, "\x1f\0\0\0"s},
@@ -95,8 +95,7 @@ TEST(RegistryFile, ReadsEachValueTypeOfARegedit4File) {
 TEST(RegistryFile, KeyAndValueNamesIgnoreLetterCase) {
   TempDir dir;
   const std::string file = dir.write("machine.reg", kVersion4File);
-  auto key =
-      makeRegistryFile(file)->openKey("hkey_local_machine", "software\\BORLAND\\database engine");
+  auto key = makeRegistryFile(file)->openKey("hkey_local_machine", "software\\database ENGINE");
   ASSERT_TRUE(key);
   auto info = key->valueInfo("dllPath");
   ASSERT_TRUE(info);
@@ -108,8 +107,8 @@ TEST(RegistryFile, ParentOfANamedKeyExistsButUnknownKeysDoNot) {
   TempDir dir;
   const std::string file = dir.write("machine.reg", kVersion4File);
   auto registry = makeRegistryFile(file);
-  EXPECT_TRUE(registry->openKey(kRoot, "SOFTWARE\\Borland"));
-  EXPECT_FALSE(registry->openKey(kRoot, "SOFTWARE\\Borland\\Database"));
+  EXPECT_TRUE(registry->openKey(kRoot, "SOFTWARE"));
+  EXPECT_FALSE(registry->openKey(kRoot, "SOFTWARE\\Database"));
   EXPECT_FALSE(registry->openKey(kRoot, "SOFTWARE\\Gone"));
   EXPECT_FALSE(registry->openKey("HKEY_CURRENT_USER", kBde));
 }
@@ -128,16 +127,16 @@ TEST(RegistryFile, ReadsAVersion5FileInUtf16WithUnicodeStringData) {
   TempDir dir;
   const std::string text =
       "Windows Registry Editor Version 5.00\r\n\r\n"
-      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Database Engine]\r\n"
-      "\"DLLPATH\"=hex(2):25,00,42,00,44,00,45,00,25,00,5c,00,e9,00,00,00\r\n"
-      "\"CONFIGFILE01\"=\"C:\\\\BDE\\\\idapi.cfg\"\r\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Database Engine]\r\n"
+      "\"DLLPATH\"=hex(2):25,00,44,00,42,00,45,00,25,00,5c,00,e9,00,00,00\r\n"
+      "\"CONFIGFILE01\"=\"C:\\\\DBE\\\\dbe.cfg\"\r\n"
       "\"List\"=hex(7):61,00,00,00,62,00,00,00,00,00\r\n"
       "\"Raw\"=hex:01,00,02\r\n";
   for (const std::string& bytes : {utf16le(text), "\xEF\xBB\xBF"s + text, text}) {
     const std::string file = dir.write("machine.reg", bytes);
-    EXPECT_EQ(readValue(file, kBde, "DLLPATH")->data, "%BDE%\\\xe9\0"s);
+    EXPECT_EQ(readValue(file, kBde, "DLLPATH")->data, "%DBE%\\\xe9\0"s);
     EXPECT_EQ(readValue(file, kBde, "DLLPATH")->type, RegType::ExpandString);
-    EXPECT_EQ(readValue(file, kBde, "CONFIGFILE01")->data, "C:\\BDE\\idapi.cfg\0"s);
+    EXPECT_EQ(readValue(file, kBde, "CONFIGFILE01")->data, "C:\\DBE\\dbe.cfg\0"s);
     EXPECT_EQ(readValue(file, kBde, "List")->data, "a\0b\0\0"s);
     EXPECT_EQ(readValue(file, kBde, "Raw")->data, "\x01\x00\x02"s);
   }
@@ -242,18 +241,18 @@ struct ImportCase {
 
 const ImportCase kImportCases[] = {
     // Strings
-    {"test_basic_import: a string", "\"DLLPATH\"=\"/opt/bde/\"\n", "DLLPATH", str("/opt/bde/"),
+    {"test_basic_import: a string", "\"DLLPATH\"=\"/opt/dbe/\"\n", "DLLPATH", str("/opt/dbe/"),
      true},
     {"test_basic_import: = inside the name", "\"With=Equals\"=\"x\"\n", "With=Equals", str("x"),
      true},
     {"test_basic_import: empty string", "\"Empty string\"=\"\"\n", "Empty string", str(""), true},
-    {"test_basic_import: default value", "\"\"=\"/var/lib/bde\"\n", "", str("/var/lib/bde"), true},
+    {"test_basic_import: default value", "\"\"=\"/var/lib/dbe\"\n", "", str("/var/lib/dbe"), true},
     {"test_basic_import: blank lines between values", "\"L1\"=\"V1\"\n\n\n\"L2\"=\"V2\"\n\n", "L2",
      str("V2"), true},
     {"test_basic_import: # and ; comment lines", "#comment\n\"A\"=\"1\"\n;comment\n\"B\"=\"2\"\n",
      "B", str("2"), true},
-    {"test_basic_import: no newline at the end", "\"Case5\"=\"/etc/bde.cfg\"", "Case5",
-     str("/etc/bde.cfg"), true},
+    {"test_basic_import: no newline at the end", "\"Case5\"=\"/etc/dbe.cfg\"", "Case5",
+     str("/etc/dbe.cfg"), true},
     {"test_basic_import: escaped quotes", "\"quo\\\"ted\"=\"say \\\"hi\\\" now\"\n", "quo\"ted",
      str("say \"hi\" now"), true},
     {"test_basic_import: escaped backslash before 0", "\"Case23a\"=\"\\\\0\"\n", "Case23a",
@@ -262,14 +261,14 @@ const ImportCase kImportCases[] = {
      str(""), true},
     {"test_invalid_import: \\0 is no escape", "\"Case33a\"=\"Value1\\0\"\n", "Case33a", kNotTaken,
      true},
-    {"test_invalid_import: unescaped backslashes", "\"A\"=\"C:\\BDE\\\"\n", "A", kNotTaken, true},
-    {"test_invalid_import: no end quote", "\"TestNoEndQuote\"=\"idapi32\n", "TestNoEndQuote",
+    {"test_invalid_import: unescaped backslashes", "\"A\"=\"C:\\DBE\\\"\n", "A", kNotTaken, true},
+    {"test_invalid_import: no end quote", "\"TestNoEndQuote\"=\"dbe32\n", "TestNoEndQuote",
      kNotTaken, true},
-    {"test_invalid_import: no begin quote", "\"TestNoBeginQuote\"=idapi32\"\n", "TestNoBeginQuote",
+    {"test_invalid_import: no begin quote", "\"TestNoBeginQuote\"=dbe32\"\n", "TestNoBeginQuote",
      kNotTaken, true},
-    {"test_invalid_import: name without end quote", "\"NameNoEndQuote=\"idapi32\"\n",
+    {"test_invalid_import: name without end quote", "\"NameNoEndQuote=\"dbe32\"\n",
      "NameNoEndQuote", kNotTaken, true},
-    {"test_invalid_import: name without quotes", "NameNoQuotes=\"idapi32\"\n", "NameNoQuotes",
+    {"test_invalid_import: name without quotes", "NameNoQuotes=\"dbe32\"\n", "NameNoQuotes",
      kNotTaken, true},
     {"test_invalid_import: text after the closing quote", "\"Case15a\"=\"foo\"bar\"\n", "Case15a",
      kNotTaken, true},
@@ -301,13 +300,13 @@ const ImportCase kImportCases[] = {
     {"test_import_with_whitespace: blanks before the name", " \t \"Case3c\"=\"/usr/lib\"\n",
      "Case3c", str("/usr/lib"), true},
     {"test_import_with_whitespace: blanks around =",
-     "    \"Case5d\"    \t    =    \t    \"/opt/bde\"\n", "Case5d", str("/opt/bde"), true},
+     "    \"Case5d\"    \t    =    \t    \"/opt/dbe\"\n", "Case5d", str("/opt/dbe"), true},
     {"test_import_with_whitespace: blanks inside the quotes stay",
-     "  \"  Case6c  \"  =  \"  /opt/bde  \"  \n", "  Case6c  ", str("  /opt/bde  "), true},
+     "  \"  Case6c  \"  =  \"  /opt/dbe  \"  \n", "  Case6c  ", str("  /opt/dbe  "), true},
     {"test_import_with_whitespace: trailing blanks", "\"Case8b\"=\"Trailing\"\t  \t\n", "Case8b",
      str("Trailing"), true},
-    {"test_import_with_whitespace: default value with blanks", "@  =  \"/opt/bde/bin\"\n", "",
-     str("/opt/bde/bin"), true},
+    {"test_import_with_whitespace: default value with blanks", "@  =  \"/opt/dbe/bin\"\n", "",
+     str("/opt/dbe/bin"), true},
     {"test_value_deletion: =- withdraws a value", "\"A\"=\"1\"\n\"A\"=  \t-\t  \n", "A", kNotTaken,
      true},
     {"test_value_deletion: =- with ; comment", "\"A\"=\"1\"\n\"A\"=- ;comment\n", "A", kNotTaken,
@@ -389,13 +388,13 @@ const ImportCase kImportCases[] = {
     {"test_invalid_import: text after \\", "\"Case23c\"=hex(2):25,48\\ ,4f,4d,45,25,00\n",
      "Case23c", kNotTaken, false},
     {"test_invalid_import: a # line inside the list",
-     "\"Case25e\"=hex(2):4c,69,6e,65,20,\\\n#comment\n\"Case25f\"=\"/opt/bde/lib\"\n", "Case25e",
+     "\"Case25e\"=hex(2):4c,69,6e,65,20,\\\n#comment\n\"Case25f\"=\"/opt/dbe/lib\"\n", "Case25e",
      kNotTaken, false},
     {"test_invalid_import: the line after a # line",
-     "\"Case25e\"=hex(2):4c,69,6e,65,20,\\\n#comment\n\"Case25f\"=\"/opt/bde/lib\"\n", "Case25f",
-     str("/opt/bde/lib"), false},
+     "\"Case25e\"=hex(2):4c,69,6e,65,20,\\\n#comment\n\"Case25f\"=\"/opt/dbe/lib\"\n", "Case25f",
+     str("/opt/dbe/lib"), false},
     {"test_invalid_import: blank line, then a value line",
-     "\"Case25g\"=hex(2):4c,69,6e,65,20,\\\n\n\"Case25h\"=\"/opt/bde/lib\"\n", "Case25h", kNotTaken,
+     "\"Case25g\"=hex(2):4c,69,6e,65,20,\\\n\n\"Case25h\"=\"/opt/dbe/lib\"\n", "Case25h", kNotTaken,
      false},
     {"test_invalid_import: a line of \\ alone", "\"Case29a\"=hex:11,22,33,\\\n\\\n  44,55,66\n",
      "Case29a", kNotTaken, false},

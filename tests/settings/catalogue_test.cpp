@@ -55,7 +55,7 @@ TEST(SettingsCatalogue, RowsAreInTransferOrderWithTheirCountsAndSections) {
   EXPECT_EQ(nodes.size(), 6u);
   EXPECT_EQ(keysPerSection,
             (std::map<std::string_view, int>{
-                {"Init", 9}, {"Paradox", 3}, {"Date", 6}, {"Time", 5}, {"Number", 4}}));
+                {"Init", 9}, {"Table", 3}, {"Date", 6}, {"Time", 5}, {"Number", 4}}));
 }
 
 TEST(SettingsCatalogue, EngineTransferTakesTheSharedMemoryBoxOfThePlatform) {
@@ -71,7 +71,7 @@ TEST(SettingsCatalogue, EngineTransferTakesTheSharedMemoryBoxOfThePlatform) {
 TEST(SettingsCatalogue, SettingNamesTellTheLookAlikeRowsApart) {
   const auto rows = settings::SettingsCatalogue();
   EXPECT_EQ(settings::SettingName(rows[0]), "LANGDRIVER (System Initialization Settings)");
-  EXPECT_EQ(settings::SettingName(rows[10]), "LANGDRIVER (Paradox Driver Settings)");
+  EXPECT_EQ(settings::SettingName(rows[10]), "LANGDRIVER (Table Driver Settings)");
   EXPECT_EQ(settings::SettingName(rows[7]),
             "SHAREDMEMLOCATION (System Initialization Settings, Windows NT)");
 }
@@ -83,7 +83,7 @@ TEST(SettingsCatalogue, KeysAreFoundInAnyLetterCase) {
   };
   const std::vector<Case> cases = {
       {"LANGDRIVER", "LANGDRIVER"},
-      {"paradoxNetDir", "PARADOXNETDIR"},
+      {"tableNetDir", "TABLENETDIR"},
       {"sharedmemlocation-nt", "SHAREDMEMLOCATION-NT"},
       {"LOCAL SHARE", nullptr},  // an engine entry name, not a key
       {"LANGDRIVE", nullptr},

@@ -21,7 +21,7 @@ namespace {
 using settings::CatalogueRow;
 
 // Records what reaches the engine.
-class RecordingConfig : public bde::ConfigAccess {
+class RecordingConfig : public dbe::ConfigAccess {
  public:
   std::map<std::string, std::string> values;
   std::vector<std::pair<std::string, std::string>> sets;
@@ -80,7 +80,7 @@ TEST(ValuesToEngine, EveryValueIsCheckedBeforeTheFirstIsStored) {
     try {
       settings::ValuesToEngine(config, rows, ValuesWith(row, c.value));
       ADD_FAILURE() << "stored";
-    } catch (const bde::EDatabaseError& e) {
+    } catch (const dbe::EDatabaseError& e) {
       EXPECT_EQ(e.message(),
                 "The value of " + settings::SettingName(row).toStdString() + c.engineRefusal);
     }
@@ -106,7 +106,7 @@ TEST(ValuesToFile, EveryValueIsCheckedBeforeTheFirstIsWritten) {
       settings::ValuesToFile(*profile, path, settings::FileTransferRows(),
                              ValuesWith(row, c.value));
       ADD_FAILURE() << "written";
-    } catch (const bde::EDatabaseError& e) {
+    } catch (const dbe::EDatabaseError& e) {
       EXPECT_EQ(e.message(),
                 "The value of " + settings::SettingName(row).toStdString() + c.fileRefusal);
     }
@@ -122,7 +122,7 @@ TEST(ValuesToFile, AFolderNameOutsideAsciiReadsAsTheFileSystemsText) {
     settings::ValuesToFile(*profile, QFile::encodeName(path).toStdString(),
                            settings::FileTransferRows(), settings::ValueTable());
     ADD_FAILURE() << "written";
-  } catch (const bde::EIniFileException& e) {
+  } catch (const dbe::EIniFileException& e) {
     EXPECT_EQ(settings::DisplayText(settings::MessageText(e)),
               QStringLiteral("Unable to write to ") + path + ".");
   }

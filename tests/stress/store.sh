@@ -12,8 +12,8 @@ work=$(mktemp -d /tmp/ravelstone-stress-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-library=$(find "$work/prefix" -name IDAPI32.DLL -print -quit)
-[[ -n $library ]] || { echo "stress: no IDAPI32.DLL installed" >&2; exit 1; }
+library=$(find "$work/prefix" -name DBE32.DLL -print -quit)
+[[ -n $library ]] || { echo "stress: no DBE32.DLL installed" >&2; exit 1; }
 
 failed=0
 for trial in fair kill create; do

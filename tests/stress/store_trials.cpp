@@ -1,5 +1,5 @@
 // Trials of the engine library's store, run against an installed copy of the library:
-//   store_trials <installed IDAPI32.DLL> <work folder> fair|kill|create <seconds>
+//   store_trials <installed DBE32.DLL> <work folder> fair|kill|create <seconds>
 // fair    four processes replace values continuously, a whole engine session per value;
 //         every write must get through, and each writer's last value must stay.
 // kill    a writer is killed at a random moment, again and again; the store must stay
@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "idapi32.h"
+#include "dbe32.h"
 
 namespace {
 
@@ -283,23 +283,22 @@ struct Trial {
 void writeRegistry(const std::string &library, const fs::path &store) {
   const fs::path registry = fs::path(library).parent_path() / RAVELSTONE_REGISTRY_FROM_ENGINE;
   fs::create_directories(registry.parent_path());
-  std::ofstream(registry)
-      << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Database Engine]\n"
-      << "\"CONFIGFILE01\"=\"" << store.string() << "\"\n";
+  std::ofstream(registry) << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Database Engine]\n"
+                          << "\"CONFIGFILE01\"=\"" << store.string() << "\"\n";
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
   if (argc != 5) {
-    std::fprintf(stderr, "usage: %s <IDAPI32.DLL> <work folder> fair|kill|create <seconds>\n",
+    std::fprintf(stderr, "usage: %s <DBE32.DLL> <work folder> fair|kill|create <seconds>\n",
                  argv[0]);
     return 2;
   }
   Trial trial;
   trial.library = fs::absolute(argv[1]).string();
   trial.folder = fs::absolute(argv[2]) / "store";
-  trial.store = trial.folder / "IDAPI32.CFG";
+  trial.store = trial.folder / "DBE32.CFG";
   trial.seconds = std::stod(argv[4]);
   fs::remove_all(trial.folder);
   fs::create_directories(trial.folder);

@@ -1,6 +1,6 @@
 /* A minimal engine library for the engine link's tests. Built in variants:
  * WITHOUT_ENTRY_POINT leaves out DbiInitFn; INIT_STATUS sets what DbiInitFn answers. */
-#include "idapi32.h"
+#include "dbe32.h"
 
 #ifndef INIT_STATUS
 #define INIT_STATUS DBIERR_NONE

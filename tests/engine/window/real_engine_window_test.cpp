@@ -38,7 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const QString kEngineError =
-    "An error occurred while attempting to initialize the Borland Database Engine (error $%1)";
+    "An error occurred while attempting to initialize the Database Engine (error $%1)";
 
 class RecordedBoxes : public platform::MessageBoxes {
  public:
@@ -89,10 +89,10 @@ class RealWindow {
  private:
   std::unique_ptr<platform::Registry> registry_;
   std::unique_ptr<platform::LibraryLoader> loader_ = platform::makeSystemLibraryLoader();
-  bde::EngineLink link_{*loader_, *registry_};
-  bde::EngineConfigAccess config_{link_};
+  dbe::EngineLink link_{*loader_, *registry_};
+  dbe::EngineConfigAccess config_{link_};
   std::unique_ptr<platform::SystemInfo> system_ = platform::makeSystemInfo();
-  bde::SystemInstallationQueries installation_{*registry_, *system_};
+  dbe::SystemInstallationQueries installation_{*registry_, *system_};
   std::unique_ptr<platform::VersionQuery> versions_ = platform::makeVersionQuery();
   std::unique_ptr<platform::ProfileFile> profile_ = platform::makeProfileFile();
   std::unique_ptr<platform::FileSystem> files_ = platform::makeFileSystem();
@@ -113,7 +113,7 @@ class RealEngineWindow : public ::testing::Test {
          folder = folder.parent_path())
       ::chmod(folder.c_str(), 0755);
     writeBytes(registryFile,
-               "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\Database Engine]\n"
+               "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Database Engine]\n"
                "\"DLLPATH\"=\"" +
                    engineFile.parent_path().string() + "/\"\n\"CONFIGFILE01\"=\"" +
                    storeFile.string() + "\"\n");
@@ -144,15 +144,15 @@ class RealEngineWindow : public ::testing::Test {
   ScratchFolder scratch;
   fs::path engineFile = installEngineCopy(scratch.path());
   fs::path registryFile = installedRegistry(scratch.path());
-  fs::path storeFile = scratch.path() / "store" / "IDAPI32.CFG";
+  fs::path storeFile = scratch.path() / "store" / "DBE32.CFG";
 };
 
 TEST_F(RealEngineWindow, FreshStoreShowsTheDefaultsAndAOneByteValueRoundTrips) {
   const int written = inChild([&] {
     RealWindow window(scratch.path());
     EXPECT_TRUE(window.boxes.texts.empty());
-    EXPECT_EQ(window.edit("Edit1")->text(), "DBWINUS0");
-    EXPECT_EQ(window.edit("Edit10")->text(), "ascii");
+    EXPECT_EQ(window.edit("Edit1")->text(), "LATINUS0");
+    EXPECT_EQ(window.edit("Edit10")->text(), "LATINTB0");
     EXPECT_EQ(window.chosen("cmbLS"), "FALSE");
     EXPECT_EQ(window.status(), "Default configuration file: " + QString::fromStdString(storeFile));
     // One byte, outside ASCII, in the engine's single-byte character set.
@@ -203,7 +203,7 @@ TEST_F(RealEngineWindow, ReadOnlyStoreGivesItsMessageOnSet) {
 }
 
 TEST_F(RealEngineWindow, LibraryThatCannotStartGivesOneMessageAtCreation) {
-  fs::copy_file(TEST_ENGINES_DIR "/failing_start/IDAPI32.DLL", engineFile,
+  fs::copy_file(TEST_ENGINES_DIR "/failing_start/DBE32.DLL", engineFile,
                 fs::copy_options::overwrite_existing);
   const int atCreation = inChild([&] {
     RealWindow window(scratch.path());

@@ -13,7 +13,7 @@ class Registry;
 class SystemInfo;
 }  // namespace platform
 
-namespace bde {
+namespace dbe {
 
 inline constexpr std::size_t kMaxNodePathLength = 255;
 inline constexpr std::size_t kMaxValueLength = 127;
@@ -26,13 +26,13 @@ std::string GetConfigParam(Engine& engine, const std::string& address);
 void SetConfigParam(Engine& engine, const std::string& address, const std::string& value);
 
 // Starts and stops the engine; shows a failure in a message box with the default caption.
-void CheckBDE(Engine& engine, platform::MessageBoxes& messages);
+void CheckDBE(Engine& engine, platform::MessageBoxes& messages);
 
 // Starts and stops the engine; true when both succeeded. Shows nothing.
-bool BDEAvailable(Engine& engine);
+bool DBEAvailable(Engine& engine);
 
-std::string GetBDEDllPath(const platform::Registry& registry);
-std::string GetBDEConfigFile(const platform::Registry& registry);
+std::string GetDBEDllPath(const platform::Registry& registry);
+std::string GetDBEConfigFile(const platform::Registry& registry);
 std::uint16_t GetPlatformId(const platform::SystemInfo& system);
 
-}  // namespace bde
+}  // namespace dbe

@@ -1,8 +1,8 @@
 /* The engine's C interface: the seven functions Ravelstone calls, the configuration
  * record and the status values. The library that exports them is installed under the
- * engine's file name "IDAPI32.DLL". */
-#ifndef RAVELSTONE_IDAPI32_H
-#define RAVELSTONE_IDAPI32_H
+ * engine's file name "DBE32.DLL". */
+#ifndef RAVELSTONE_DBE32_H
+#define RAVELSTONE_DBE32_H
 
 #include <stdint.h>
 
@@ -10,7 +10,7 @@
 extern "C" {
 #endif
 
-#define IDAPI_EXPORT __attribute__((visibility("default")))
+#define DBE_EXPORT __attribute__((visibility("default")))
 
 typedef uint16_t DBIResult;
 typedef void *hDBICur;
@@ -97,15 +97,15 @@ _Static_assert(__builtin_offsetof(CFGDesc, szValue) == 162, "value field at offs
 #define DBIERR_READONLY_CURSOR 0x3E0D   /* modify on a cursor opened read-only       */
 #define DBIERR_NOT_A_VALUE 0x3E0E       /* modify of an entry that is a node         */
 
-IDAPI_EXPORT DBIResult DbiInitFn(uint16_t iVer, pDBIEnv pEnv);
-IDAPI_EXPORT DBIResult DbiExit(void);
-IDAPI_EXPORT DBIResult DbiOpenCfgInfoList(hDBICfg hCfg, int32_t eOpenMode, int32_t eConfigMode,
-                                          const char *pszCfgPath, hDBICur *phCur);
-IDAPI_EXPORT DBIResult DbiSetToBegin(hDBICur hCursor);
-IDAPI_EXPORT DBIResult DbiGetNextRecord(hDBICur hCursor, int32_t eLock, void *pRecBuff,
-                                        void *precProps);
-IDAPI_EXPORT DBIResult DbiModifyRecord(hDBICur hCursor, void *pRecBuf, int32_t bFreeLock);
-IDAPI_EXPORT DBIResult DbiCloseCursor(hDBICur *phCursor);
+DBE_EXPORT DBIResult DbiInitFn(uint16_t iVer, pDBIEnv pEnv);
+DBE_EXPORT DBIResult DbiExit(void);
+DBE_EXPORT DBIResult DbiOpenCfgInfoList(hDBICfg hCfg, int32_t eOpenMode, int32_t eConfigMode,
+                                        const char *pszCfgPath, hDBICur *phCur);
+DBE_EXPORT DBIResult DbiSetToBegin(hDBICur hCursor);
+DBE_EXPORT DBIResult DbiGetNextRecord(hDBICur hCursor, int32_t eLock, void *pRecBuff,
+                                      void *precProps);
+DBE_EXPORT DBIResult DbiModifyRecord(hDBICur hCursor, void *pRecBuf, int32_t bFreeLock);
+DBE_EXPORT DBIResult DbiCloseCursor(hDBICur *phCursor);
 
 /* Function-pointer types, for callers that look the functions up by name. */
 typedef DBIResult (*DbiInitFn_t)(uint16_t, pDBIEnv);

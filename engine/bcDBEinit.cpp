@@ -1,4 +1,4 @@
-#include "bcBDEinit.h"
+#include "bcDBEinit.h"
 
 #include <cstring>
 #include <exception>
@@ -13,7 +13,7 @@
 #include "Registry.h"
 #include "SystemInfo.h"
 
-namespace bde {
+namespace dbe {
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr const char* kGetMissingSemicolon =
     "Invalid parameter passed tofunction.  There must be a semi-colon delimited sting passed";
 constexpr const char* kSetMissingSemicolon =
     "Invalid parameter passed to function.  There must be a semi-colon delimited sting passed";
-constexpr const char* kEngineLibraryFileName = "Idapi32.dll";
+constexpr const char* kEngineLibraryFileName = "Dbe32.dll";
 
 void Check(DBIResult status) {
   if (status != DBIERR_NONE) throw EDBEngineError(status);
@@ -189,7 +189,7 @@ void SetConfigParam(Engine& engine, const std::string& address, const std::strin
   });
 }
 
-void CheckBDE(Engine& engine, platform::MessageBoxes& messages) {
+void CheckDBE(Engine& engine, platform::MessageBoxes& messages) {
   try {
     StartAndStop(engine);
   } catch (const EDBEngineError& error) {
@@ -197,7 +197,7 @@ void CheckBDE(Engine& engine, platform::MessageBoxes& messages) {
   }
 }
 
-bool BDEAvailable(Engine& engine) {
+bool DBEAvailable(Engine& engine) {
   try {
     StartAndStop(engine);
     return true;
@@ -206,11 +206,11 @@ bool BDEAvailable(Engine& engine) {
   }
 }
 
-std::string GetBDEDllPath(const platform::Registry& registry) {
+std::string GetDBEDllPath(const platform::Registry& registry) {
   return ReadInstallationString(registry, kDllPathValue) + kEngineLibraryFileName;
 }
 
-std::string GetBDEConfigFile(const platform::Registry& registry) {
+std::string GetDBEConfigFile(const platform::Registry& registry) {
   return ReadInstallationString(registry, kConfigFileValue);
 }
 
@@ -218,4 +218,4 @@ std::uint16_t GetPlatformId(const platform::SystemInfo& system) {
   return static_cast<std::uint16_t>(system.platformId() & 0xFFFFu);
 }
 
-}  // namespace bde
+}  // namespace dbe
