@@ -133,14 +133,12 @@ void buildBox(QDialog& box, const AboutContent& content, const AboutBoxServices&
   addLine(lines, "lblCopyright", content.notice);
   lines->addSpacing(6);
   addLine(lines, "lblAuthor", kAboutAuthor);
-  auto* email = addLine<about::ClickableLabel>(lines, "lblEmail", kAboutEmail);
+  auto* email = addLine<about::LinkLabel>(lines, "lblEmail", kAboutEmail);
   addLine(lines, "lblText", kAboutText);
-  auto* url = addLine<about::ClickableLabel>(lines, "lblUrl", kAboutUrl);
+  auto* url = addLine<about::LinkLabel>(lines, "lblUrl", kAboutUrl);
   lines->addSpacing(6);
   makeMemoryRow(lines, content.memory);
   addLine(lines, "lblOs", content.os);
-  email->showAsLink();
-  url->showAsLink();
 
   about::ClickableLabel* icon = makeIcon(&box);
   auto* top = new QHBoxLayout;
@@ -161,6 +159,12 @@ void buildBox(QDialog& box, const AboutContent& content, const AboutBoxServices&
   layout->addLayout(top);
   layout->addStretch(1);
   layout->addLayout(bottom);
+
+  // Tab goes from the e-mail line to the web line and on to OK; the box opens on OK, so
+  // Enter closes it until the user tabs to a link.
+  QWidget::setTabOrder(email, url);
+  QWidget::setTabOrder(url, ok);
+  ok->setFocus();
 
   QObject::connect(email, &about::ClickableLabel::clicked, &box, [&services, email] {
     RunHandler([&] { openMail(services.shell, email->text()); });

@@ -1,4 +1,5 @@
-// A label of the about box that reacts to the mouse: the links and the icon.
+// The labels of the about box that react to the mouse: the links and the icon; the links
+// answer the keyboard as well.
 #pragma once
 
 #include <QLabel>
@@ -11,9 +12,6 @@ class ClickableLabel : public QLabel {
  public:
   explicit ClickableLabel(QWidget* parent = nullptr);
 
-  // Draws the label as a link: underlined, with the hand cursor.
-  void showAsLink();
-
  signals:
   void clicked();
   void doubleClicked();
@@ -25,6 +23,20 @@ class ClickableLabel : public QLabel {
 
  private:
   bool pressed_ = false;  // a left press began on this label
+};
+
+// A line of the about box drawn as a link: underlined, with the hand cursor. It is
+// reached with Tab, drawn with a focus frame while it has the focus, opened with Enter
+// or Space as with a click, and announced to screen readers as a link.
+class LinkLabel : public ClickableLabel {
+  Q_OBJECT
+
+ public:
+  explicit LinkLabel(QWidget* parent = nullptr);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace editor::about

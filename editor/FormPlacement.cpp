@@ -1,8 +1,10 @@
 #include "FormPlacement.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include "ExceptionDisplay.h"
 #include "PlacementStore.h"
@@ -10,11 +12,14 @@
 namespace editor {
 namespace {
 
-constexpr int kRestoreDelayMs = 10;
-
 QSize ScreenSize() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   return screen != nullptr ? screen->geometry().size() : QSize();
+}
+
+bool IsOnTheScreen(const QWidget& window) {
+  const QWindow* handle = window.windowHandle();
+  return handle != nullptr && handle->isExposed();
 }
 
 }  // namespace
@@ -28,11 +33,8 @@ QPoint CentredPosition(QSize window, QSize screen) {
 }
 
 FormPlacement::FormPlacement(QWidget& window, platform::PlacementStore& store)
-    : QObject(&window), window_(window), store_(store), timer_(this) {
+    : QObject(&window), window_(window), store_(store) {
   setObjectName(QStringLiteral("FormPlacement1"));
-  timer_.setSingleShot(true);
-  connect(&timer_, &QTimer::timeout, this, [this] { RunHandler([this] { Restore(); }); });
-  timer_.start(kRestoreDelayMs);
 }
 
 // The names begin with the application title, so they are only complete once the
@@ -46,22 +48,53 @@ std::optional<int> FormPlacement::Stored(const char* suffix) const {
   return store_.readInt(ValueName(suffix));
 }
 
-void FormPlacement::CentreOnScreen() {
-  window_.move(CentredPosition(window_.frameGeometry().size(), ScreenSize()));
-}
-
 void FormPlacement::Restore() {
-  timer_.stop();
   const std::optional<int> left = Stored("left");
   const std::optional<int> top = Stored("top");
-  if (!left || !top || IsOffScreen(*left, *top, ScreenSize())) {
-    CentreOnScreen();
-    return;
+  storedPlace_.reset();
+  if (left && top && !IsOffScreen(*left, *top, ScreenSize())) {
+    storedPlace_ = QPoint(*left, *top);
+    const std::optional<int> width = Stored("width");
+    const std::optional<int> height = Stored("height");
+    if (width && height) window_.resize(*width, *height);
   }
-  window_.move(*left, *top);
-  const std::optional<int> width = Stored("width");
-  const std::optional<int> height = Stored("height");
-  if (width && height) window_.resize(*width, *height);
+  // A top-level widget's position is its frame's; asked for before the window exists,
+  // the window manager puts the frame there.
+  window_.move(WantedFramePosition());
+  if (IsOnTheScreen(window_)) {
+    Settle();
+  } else if (QWindow* handle = window_.windowHandle()) {
+    handle->installEventFilter(this);
+  } else {
+    window_.installEventFilter(this);
+  }
+}
+
+// Until the window manager has framed the window, its frame is taken to be the window
+// itself, so a centred place is a first guess.
+QPoint FormPlacement::WantedFramePosition() const {
+  if (storedPlace_) return *storedPlace_;
+  return CentredPosition(window_.frameGeometry().size(), ScreenSize());
+}
+
+// Waits for the window to come on the screen: its native window exists once it is
+// shown, and is on the screen, framed, at its first exposure.
+bool FormPlacement::eventFilter(QObject* watched, QEvent* event) {
+  QWindow* handle = window_.windowHandle();
+  if (watched == &window_ && event->type() == QEvent::Show && handle != nullptr) {
+    window_.removeEventFilter(this);
+    handle->installEventFilter(this);
+  } else if (watched == handle && event->type() == QEvent::Expose && handle->isExposed()) {
+    handle->removeEventFilter(this);
+    RunHandler([this] { Settle(); });
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+// Now that the frame's size is known, the frame goes where it was meant to be.
+void FormPlacement::Settle() {
+  const QPoint wanted = WantedFramePosition();
+  if (window_.pos() != wanted) window_.move(wanted);
 }
 
 void FormPlacement::Save() {

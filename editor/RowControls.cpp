@@ -16,6 +16,16 @@ Box& As(Widget& control) {
   return *box;
 }
 
+// An edit box keeps the view of its last painting, and scrolls it only as far as keeps
+// the cursor in sight: a box shown scrolled further than its next value is wide would
+// show that value's end with the cursor out of sight at its start. Painted empty, the
+// box's view is back at its first character.
+void ScrollToStart(QLineEdit& edit) {
+  if (!edit.isVisible()) return;
+  edit.clear();
+  edit.repaint();
+}
+
 }  // namespace
 
 void TrueFalse(QComboBox* box, const QString& text) {
@@ -26,6 +36,7 @@ void ShowValue(QWidget& control, ControlKind kind, const QString& value) {
   switch (kind) {
     case ControlKind::EditBox: {
       QLineEdit& edit = As<QLineEdit>(control);
+      ScrollToStart(edit);
       edit.setText(value);
       // A value wider than its box shows its start, where a path or a name begins.
       edit.setCursorPosition(0);

@@ -55,6 +55,7 @@ TForm1::TForm1(const FormServices& services, QWidget* parent)
   FormPlacement1 = new FormPlacement(*this, services_.placement);
   ConnectHandlers();
   RunHandler([this] { FormCreate(); });
+  RunHandler([this] { FormPlacement1->Restore(); });
 }
 
 TForm1::~TForm1() {

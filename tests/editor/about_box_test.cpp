@@ -11,6 +11,7 @@
 #include "VersionInfo.h"
 
 #include <gtest/gtest.h>
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -265,6 +266,77 @@ TEST_F(AboutBoxTest, WebLineOpensTheAddressOrReportsOverTheOpenBox) {
       EXPECT_EQ(messages.shown[0].second, "Error while launching the default browser.");
     }
   }
+}
+
+// The links for a user without a mouse: Tab reaches them after OK, where the box opens;
+// Enter and Space open the focused one as a click does; Enter on OK still closes.
+TEST_F(AboutBoxTest, LinksAreReachedWithTabAndOpenWithEnterOrSpace) {
+  const auto focused = [](QDialog& box) {
+    QWidget* widget = box.focusWidget();
+    return widget != nullptr ? widget->objectName() : QString("<nothing>");
+  };
+  const auto press = [](QDialog& box, Qt::Key key) { QTest::keyClick(box.focusWidget(), key); };
+  ASSERT_TRUE(showAndUse([&](QDialog& box) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    EXPECT_EQ(focused(box), "btnOK");
+    for (const char* next : {"lblEmail", "lblUrl", "btnOK", "lblEmail"}) {
+      press(box, Qt::Key_Tab);
+      EXPECT_EQ(focused(box), next);
+    }
+    press(box, Qt::Key_Return);
+    press(box, Qt::Key_Tab);
+    press(box, Qt::Key_Space);
+    press(box, Qt::Key_Backtab);
+    press(box, Qt::Key_Space);
+    EXPECT_TRUE(box.isVisible()) << "a key on a link closed the box";
+    press(box, Qt::Key_Tab);
+    press(box, Qt::Key_Tab);
+    ASSERT_EQ(focused(box), "btnOK");
+    press(box, Qt::Key_Return);
+    EXPECT_FALSE(box.isVisible());
+  }));
+  EXPECT_EQ(shell.opened, (std::vector<QUrl>{QUrl("mailto:ravelstone@users.noreply.invalid"),
+                                             QUrl("https://ravelstone.invalid/"),
+                                             QUrl("mailto:ravelstone@users.noreply.invalid")}));
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(AboutBoxTest, AFocusedLinkIsDrawnWithItsFocus) {
+  ASSERT_TRUE(showAndUse([&](QDialog& box) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    auto* link = box.findChild<QLabel*>("lblEmail");
+    const QImage unfocused = link->grab().toImage();
+    QTest::keyClick(box.focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(link->hasFocus());
+    EXPECT_NE(link->grab().toImage(), unfocused);
+  }));
+}
+
+// What a screen reader is told: a link, by its text, that can be pressed.
+TEST_F(AboutBoxTest, ScreenReadersAnnounceTheLinksAsLinks) {
+  ASSERT_TRUE(showAndUse([&](QDialog& box) {
+    for (const char* name : {"lblEmail", "lblUrl"}) {
+      QAccessibleInterface* reader =
+          QAccessible::queryAccessibleInterface(box.findChild<QLabel*>(name));
+      ASSERT_NE(reader, nullptr) << name;
+      EXPECT_EQ(reader->role(), QAccessible::Link) << name;
+      EXPECT_EQ(reader->text(QAccessible::Name), text(box, name)) << name;
+      EXPECT_TRUE(reader->state().focusable) << name;
+      ASSERT_NE(reader->actionInterface(), nullptr) << name;
+      EXPECT_TRUE(reader->actionInterface()->actionNames().contains(
+          QAccessibleActionInterface::pressAction()))
+          << name;
+    }
+    for (const char* name : {"lblAuthor", "imgIcon"}) {
+      EXPECT_NE(QAccessible::queryAccessibleInterface(box.findChild<QLabel*>(name))->role(),
+                QAccessible::Link)
+          << name;
+    }
+    QAccessible::queryAccessibleInterface(box.findChild<QLabel*>("lblUrl"))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+  }));
+  EXPECT_EQ(shell.opened, std::vector<QUrl>{QUrl("https://ravelstone.invalid/")});
 }
 
 TEST_F(AboutBoxTest, IconDoubleClickOpensTheTextFileOnlyWhenItExists) {

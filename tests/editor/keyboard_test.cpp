@@ -99,6 +99,16 @@ TEST_F(KeyboardTest, EachKeyRunsItsOwnTransfer) {
   EXPECT_TRUE(boxes.shown.empty());
 }
 
+// File > Exit on the desktop's standard key, from any box.
+TEST_F(KeyboardTest, CtrlQClosesTheWindowAsFileExitDoes) {
+  Show();
+  EXPECT_EQ(Find<QAction>("Exit1")->shortcut(), QKeySequence("Ctrl+Q"));
+  Edit("Edit26")->setFocus(Qt::TabFocusReason);
+  QTest::keySequence(QApplication::focusWidget(), QKeySequence("Ctrl+Q"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }));
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
 TEST_F(KeyboardTest, TabReachesTheToolButtonsAfterTheLastBoxAndSpaceRunsThem) {
   Show();
   EXPECT_EQ(FocusedName(), "Edit9");

@@ -7,7 +7,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include "FormFakes.h"
 #include "FormPlacement.h"
@@ -36,21 +35,18 @@ TEST(Placement, OffScreenAndCentredPositions) {
 
 class PlacementTest : public FormTest {
  protected:
-  // Shows the window and lets the placement timer's one tick arrive.
-  void ShowAndRestore() {
-    MakeForm();
-    form->move(175, 142);
+  // Shows the window as the start-up does and waits until it is on the screen.
+  void Show() {
+    if (!form) MakeForm();
     form->show();
-    auto* timer = form->findChild<editor::FormPlacement*>("FormPlacement1")->findChild<QTimer*>();
-    ASSERT_NE(timer, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([timer] { return !timer->isActive(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     QApplication::processEvents();
   }
   QPoint Centred() const { return editor::CentredPosition(form->frameGeometry().size(), Screen()); }
 };
 
 TEST_F(PlacementTest, NothingStoredCentresTheWindowAtItsSize) {
-  ShowAndRestore();
+  Show();
   const QSize designed = form->size();
   EXPECT_EQ(form->pos(), Centred());
   EXPECT_EQ(form->size(), designed);
@@ -61,7 +57,7 @@ TEST_F(PlacementTest, StoredPlaceOffTheScreenCentresTheWindow) {
                       {"Ravelstone_Form1_top", 20},
                       {"Ravelstone_Form1_width", 700},
                       {"Ravelstone_Form1_height", 540}};
-  ShowAndRestore();
+  Show();
   EXPECT_EQ(form->pos(), Centred());
   EXPECT_NE(form->width(), 700);
 }
@@ -71,13 +67,16 @@ TEST_F(PlacementTest, StoredPlaceOnTheScreenIsApplied) {
                       {"Ravelstone_Form1_top", 40},
                       {"Ravelstone_Form1_width", 700},
                       {"Ravelstone_Form1_height", 540}};
-  ShowAndRestore();
+  MakeForm();
+  // Asked for before the window is first shown, where a window manager puts the frame.
+  EXPECT_EQ(form->pos(), QPoint(30, 40));
+  Show();
   EXPECT_EQ(form->pos(), QPoint(30, 40));
   EXPECT_EQ(form->size(), QSize(700, 540));
 }
 
 TEST_F(PlacementTest, SavedWhenTheWindowGoesAway) {
-  ShowAndRestore();
+  Show();
   form->move(12, 34);
   form->resize(720, 550);
   QApplication::processEvents();
