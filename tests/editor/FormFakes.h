@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -143,7 +144,18 @@ class FakeSystem : public platform::SystemInfo {
 
 class FakeFiles : public platform::FileSystem {
  public:
-  bool fileExists(const std::string&) const override { return false; }
+  std::set<std::string> existing;
+  bool writable = true;  // every settings file may be written or created
+  std::string configFolder = "/home/user/.config";
+  mutable std::vector<std::string> madeFolders;
+
+  bool fileExists(const std::string& path) const override { return existing.count(path) != 0; }
+  bool mayWriteOrCreate(const std::string&) const override { return writable; }
+  std::string userConfigFolder() const override { return configFolder; }
+  bool makeFolders(const std::string& folder) const override {
+    madeFolders.push_back(folder);
+    return true;
+  }
 };
 
 class FakeShell : public platform::Shell {

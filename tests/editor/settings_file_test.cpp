@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 
 #include "FormFakes.h"
 
@@ -181,7 +183,8 @@ TEST_F(RealSettingsFile, AFolderNameOutsideAsciiIsShownAsItsCharacters) {
   MakeRealForm();
   Click("btnWriteIni");
   ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].text, "Unable to write to " + path + ".");
+  EXPECT_EQ(boxes.shown[0].text, "Unable to write to " + path + ": " +
+                                     QString::fromLocal8Bit(std::strerror(ENOENT)) + ".");
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -124,7 +127,8 @@ TEST(ValuesToFile, AFolderNameOutsideAsciiReadsAsTheFileSystemsText) {
     ADD_FAILURE() << "written";
   } catch (const dbe::EIniFileException& e) {
     EXPECT_EQ(settings::DisplayText(settings::MessageText(e)),
-              QStringLiteral("Unable to write to ") + path + ".");
+              QStringLiteral("Unable to write to ") + path + ": " +
+                  QString::fromLocal8Bit(std::strerror(ENOENT)) + ".");
   }
 }
 
@@ -145,7 +149,7 @@ TEST(FileToValues, MissingKeysReadAsErrorAndAreNamed) {
   EXPECT_EQ(values.value(Row("MINBUFSIZE")), "ERROR");
   EXPECT_EQ(values.value(Row("SECONDS")), "FALSE");
   // a present key, even an empty one or one holding "ERROR", is not missing
-  EXPECT_EQ(settings::KeysMissingFromFile(*profile, path, rows),
+  EXPECT_EQ(settings::KeysMissing(rows, settings::ReadFileKeys(*profile, path, rows)),
             (std::vector<std::string>{"MINBUFSIZE", "SECONDS"}));
 }
 
