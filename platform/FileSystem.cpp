@@ -70,7 +70,7 @@ class SystemFileSystem : public FileSystem {
     }
     const std::string folder = folderOf(target);
     return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           ::access(folder.c_str(), W_OK | X_OK) == 0;
+           (info.st_mode & 0222) != 0 && ::access(folder.c_str(), W_OK | X_OK) == 0;
   }
 
   std::string userConfigFolder() const override {

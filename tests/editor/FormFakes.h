@@ -94,9 +94,12 @@ class FakeProfile : public platform::ProfileFile {
   int failAtWrite = 0;  // 1-based; 0: none
   mutable int reads = 0;
 
-  std::string readString(const std::string&, const std::string& section, const std::string& key,
-                         const std::string& defaultValue) const override {
+  mutable std::vector<std::string> readPaths;
+
+  std::string readString(const std::string& path, const std::string& section,
+                         const std::string& key, const std::string& defaultValue) const override {
     ++reads;
+    readPaths.push_back(path);
     const auto it = values.find({section, key});
     return it == values.end() ? defaultValue : it->second;
   }

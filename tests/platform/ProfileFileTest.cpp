@@ -366,6 +366,27 @@ TEST_F(ProfileFileOnDisk, RefusedEntryLeavesTheFileAlone) {
   EXPECT_FALSE(fs::exists(path));
 }
 
+// A file that starts with the UTF-8 byte-order mark is UTF-8 text: its first section is
+// found, the mark stays, and single-byte values go in as UTF-8.
+TEST_F(ProfileFileOnDisk, AFileMarkedAsUtf8KeepsItsMarkAndTakesValuesAsUtf8) {
+  dir.write("ravelstone.INI", "\xEF\xBB\xBF[Init]\r\nLANGDRIVER=old\r\n");
+  ASSERT_TRUE(profile->writeEntries(path, {{"Init", "LANGDRIVER", "DB\xE9"}}).written);
+  EXPECT_EQ(readWholeFile(path), "\xEF\xBB\xBF[Init]\r\nLANGDRIVER=DB\xC3\xA9\r\n");
+  const platform::ProfileValues read = profile->readKeys(path, {{"Init", "LANGDRIVER"}});
+  EXPECT_TRUE(read.utf8);
+  EXPECT_EQ(read.values, (std::vector<std::optional<std::string>>{"DB\xC3\xA9"}));
+}
+
+// Only the file's characters count toward the read limit, and a character is never cut.
+TEST_F(ProfileFileOnDisk, AUtf8ValueIsCutAtACharacter) {
+  std::string value;
+  for (int i = 0; i < 2100; ++i) value += "\xC3\xA9";
+  dir.write("ravelstone.INI", "\xEF\xBB\xBF[Init]\nA=" + value + "\n");
+  const platform::ProfileValues read = profile->readKeys(path, {{"Init", "A"}});
+  ASSERT_TRUE(read.values.at(0));
+  EXPECT_EQ(*read.values[0], value.substr(0, 2 * platform::kProfileReadMax));
+}
+
 TEST_F(ProfileFileOnDisk, UnreadableOrOddPathsGiveTheDefault) {
   EXPECT_EQ(profile->readString(dir.path().string(), "Init", "A", "ERROR"), "ERROR");
   EXPECT_EQ(profile->readString(dir.file("absent/x.INI"), "Init", "A", "ERROR"), "ERROR");
