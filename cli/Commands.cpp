@@ -66,14 +66,14 @@ std::string Joined(const std::vector<std::string>& keys) {
 // refused rather than sending its "ERROR".
 void Import(const Command& command, CommandServices& services) {
   const settings::Rows rows = settings::EngineTransferRows(services.isWinNT);
-  const std::vector<std::string> missing =
-      settings::KeysMissingFromFile(services.profile, command.file, rows);
+  const settings::FileKeys keys = settings::ReadFileKeys(services.profile, command.file, rows);
+  const std::vector<std::string> missing = settings::KeysMissing(rows, keys);
   if (!missing.empty()) {
     throw std::runtime_error(Local(settings::FileNameText(command.file)) + " lacks " +
                              Joined(missing) + "; nothing was stored");
   }
   settings::ValueTable values;
-  settings::FileToValues(services.profile, command.file, rows, values);
+  settings::FileKeysToValues(rows, keys, values);
   settings::ValuesToEngine(services.config, rows, values);
 }
 

@@ -5,12 +5,14 @@
 #include <QEvent>
 #include <QFont>
 #include <QPalette>
+#include <QStatusBar>
 #include <QToolButton>
 
 #include "AboutBox.h"
 #include "AnsiText.h"
 #include "ConfigAccess.h"
 #include "ExceptionDisplay.h"
+#include "FileSystem.h"
 #include "FormPlacement.h"
 #include "Messages.h"
 #include "RowControls.h"
@@ -44,6 +46,13 @@ class HourglassCursor {
   HourglassCursor(const HourglassCursor&) = delete;
   HourglassCursor& operator=(const HourglassCursor&) = delete;
 };
+
+// A user's own copy stands in for the file beside the program; the status bar says so.
+void ShowSettingsFileUsed(QStatusBar& bar, const std::string& path,
+                          const std::string& besideProgram) {
+  if (path != besideProgram)
+    bar.showMessage(QStringLiteral("Settings file: ") + settings::FileNameText(path));
+}
 
 }  // namespace
 
@@ -157,15 +166,20 @@ void TForm1::SetConfig() {
 
 void TForm1::WriteIni() {
   HourglassCursor hourglass;
-  settings::ValuesToFile(services_.profile, services_.settingsFilePath, FileTransferRows(),
+  const std::string path =
+      platform::settingsFileToWrite(services_.about.files, services_.settingsFilePath);
+  settings::ValuesToFile(services_.profile, path, FileTransferRows(),
                          ControlValues(*ui_->ClientArea));
+  ShowSettingsFileUsed(*ui_->StatusBar1, path, services_.settingsFilePath);
 }
 
 void TForm1::ReadIni() {
   HourglassCursor hourglass;
   ControlValues controls(*ui_->ClientArea);
-  settings::FileToValues(services_.profile, services_.settingsFilePath, FileTransferRows(),
-                         controls);
+  const std::string path =
+      platform::settingsFileToRead(services_.about.files, services_.settingsFilePath);
+  settings::FileToValues(services_.profile, path, FileTransferRows(), controls);
+  ShowSettingsFileUsed(*ui_->StatusBar1, path, services_.settingsFilePath);
 }
 
 }  // namespace editor

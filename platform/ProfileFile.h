@@ -6,8 +6,39 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
+
+// One key of a settings file, and one key with the value it is to hold.
+struct ProfileKey {
+  std::string section;
+  std::string key;
+};
+struct ProfileEntry {
+  std::string section;
+  std::string key;
+  std::string value;
+};
+
+// What one read of a settings file gives for a set of keys.
+struct ProfileValues {
+  // Each key's value in the order asked (at most 2047 characters), or nothing when the
+  // file lacks it. All nothing when the file cannot be read.
+  std::vector<std::optional<std::string>> values;
+  // The file starts with a UTF-8 byte-order mark: the values are UTF-8, not single-byte.
+  bool utf8 = false;
+  // The system's error number when the file cannot be read (ENOENT for a missing one).
+  int systemError = 0;
+};
+
+// How a write ended. A refused write has left the file as it was.
+struct ProfileWriteResult {
+  bool written = false;
+  // The system's error number behind a refusal; 0 when the writer itself refused (an
+  // entry no file can hold, or a fake's failure).
+  int systemError = 0;
+};
 
 class ProfileFile {
  public:
@@ -17,13 +48,28 @@ class ProfileFile {
   // At most 2047 characters are returned.
   virtual std::string readString(const std::string& path, const std::string& section,
                                  const std::string& key, const std::string& defaultValue) const = 0;
-  // Sets `key` in `section` to `value`, creating the file, section or key as needed and
-  // leaving every other line as it was. The file is replaced atomically, beside the file
-  // that a symbolic link at `path` leads to (the link stays), keeping its owner, group
-  // and mode. False when the file or its folder cannot be written, or the owner cannot
-  // be kept; the file is then unchanged.
+  // Sets `key` in `section` to `value`: writeEntries with that one entry.
   virtual bool writeString(const std::string& path, const std::string& section,
                            const std::string& key, const std::string& value) = 0;
+
+  // Every key of `keys` from one read of the file, so that a pipe or standard input
+  // (`/dev/stdin`) serves as well as a file. By default each key through readString.
+  virtual ProfileValues readKeys(const std::string& path,
+                                 const std::vector<ProfileKey>& keys) const;
+
+  // Sets every entry, in order, as writeString would one after the other, and puts the
+  // result in place once. The file is created when missing; every other line stays as
+  // it was; a symbolic link at `path` is written through (the link stays). The new text
+  // replaces the file as a whole (a new file beside it, synced, renamed over it, the
+  // folder synced), keeping the file's owner, group, mode, ACLs and extended attributes,
+  // so that a failure or a kill at any moment leaves the old file or the new one. Where a
+  // replace cannot keep the file's identity (other hard links, a folder this user cannot
+  // write, an owner or group it cannot give back), the file is written in place: the
+  // whole new text, then cut to its length and synced. A file without any write
+  // permission bit is never written. By default each entry through writeString, stopping
+  // at the first refused.
+  virtual ProfileWriteResult writeEntries(const std::string& path,
+                                          const std::vector<ProfileEntry>& entries);
 };
 
 std::unique_ptr<ProfileFile> makeProfileFile();
@@ -55,5 +101,10 @@ std::string profileRead(std::string_view text, std::string_view section, std::st
 // name or value holding a line break.
 std::optional<std::string> profileWrite(std::string_view text, std::string_view section,
                                         std::string_view key, std::string_view value);
+
+// Every entry written in order, as many profileWrite calls would; nothing when one of
+// them cannot be written.
+std::optional<std::string> profileWriteAll(std::string_view text,
+                                           const std::vector<ProfileEntry>& entries);
 
 }  // namespace platform

@@ -10,6 +10,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick openbox
   fonts-dejavu-core fonts-liberation
   locales desktop-file-utils appstream hyperfine binutils
+  acl attr
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,14 +1,25 @@
 #include "Messages.h"
 
 #include <QFile>
+#include <cstring>
 
 #include "AnsiText.h"
 
 namespace settings {
 namespace {
 
-QString UnableToWriteText(const std::string& path) {
-  return QStringLiteral("Unable to write to ") + FileNameText(path);
+// The system's text for an error number, in the user's language.
+QString ReasonText(int systemError) { return QString::fromLocal8Bit(std::strerror(systemError)); }
+
+QString UnableToWriteText(const std::string& path, int systemError) {
+  QString text = QStringLiteral("Unable to write to ") + FileNameText(path);
+  if (systemError != 0) text += QStringLiteral(": ") + ReasonText(systemError);
+  return text;
+}
+
+QString CannotReadText(const std::string& path, int systemError) {
+  return QStringLiteral("cannot read ") + FileNameText(path) + QStringLiteral(": ") +
+         ReasonText(systemError);
 }
 
 }  // namespace
@@ -19,12 +30,17 @@ QString FileNameText(const std::string& path) {
 
 // The single-byte message stands in where only that is read (a "?" for a character
 // that has no single-byte form); the display reads text().
-SettingsFileError::SettingsFileError(const std::string& path)
-    : EIniFileException(UnableToWriteText(path).toLatin1().toStdString()),
-      text_(UnableToWriteText(path)) {}
+SettingsFileError::SettingsFileError(const std::string& path, int systemError)
+    : EIniFileException(UnableToWriteText(path, systemError).toLatin1().toStdString()),
+      text_(UnableToWriteText(path, systemError)) {}
+
+SettingsFileReadError::SettingsFileReadError(const std::string& path, int systemError)
+    : EIniFileException(CannotReadText(path, systemError).toLatin1().toStdString()),
+      text_(CannotReadText(path, systemError)) {}
 
 QString MessageText(const std::exception& e) {
   if (const auto* file = dynamic_cast<const SettingsFileError*>(&e)) return file->text();
+  if (const auto* file = dynamic_cast<const SettingsFileReadError*>(&e)) return file->text();
   if (const auto* ours = dynamic_cast<const dbe::Exception*>(&e))
     return platform::fromAnsi(ours->message());
   return QString::fromUtf8(e.what());

@@ -13,10 +13,21 @@ namespace settings {
 // A file name as the file system's text (not as single-byte text).
 QString FileNameText(const std::string& path);
 
-// "Unable to write to %s" for a settings file; the path keeps every character it has.
+// "Unable to write to %s" for a settings file, followed by ": " and the system's reason
+// when there is one (`systemError`, an error number); the path keeps every character it has.
 class SettingsFileError : public dbe::EIniFileException {
  public:
-  explicit SettingsFileError(const std::string& path);
+  explicit SettingsFileError(const std::string& path, int systemError = 0);
+  const QString& text() const noexcept { return text_; }
+
+ private:
+  QString text_;
+};
+
+// "cannot read %s: reason" for a settings file that cannot be read.
+class SettingsFileReadError : public dbe::EIniFileException {
+ public:
+  SettingsFileReadError(const std::string& path, int systemError);
   const QString& text() const noexcept { return text_; }
 
  private:

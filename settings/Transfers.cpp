@@ -11,8 +11,12 @@ namespace {
 
 std::string Bytes(std::string_view text) { return std::string(text); }
 
-// A default no file can hold: the reader ends every value at a line break.
-constexpr const char* kAbsentKey = "\n";
+platform::ProfileValues ReadOnce(const platform::ProfileFile& profile, const std::string& path,
+                                 const Rows& rows) {
+  std::vector<platform::ProfileKey> keys;
+  for (const CatalogueRow* row : rows) keys.push_back({Bytes(row->section), Bytes(row->key)});
+  return profile.readKeys(path, keys);
+}
 
 }  // namespace
 
@@ -26,31 +30,54 @@ void ValuesToEngine(dbe::ConfigAccess& config, const Rows& rows, const SettingVa
   for (std::size_t i = 0; i < rows.size(); ++i) config.set(Bytes(rows[i]->address), checked[i]);
 }
 
+FileKeys ReadFileKeys(const platform::ProfileFile& profile, const std::string& path,
+                      const Rows& rows) {
+  FileKeys keys;
+  const platform::ProfileValues read = ReadOnce(profile, path, rows);
+  if (read.systemError != 0) throw SettingsFileReadError(path, read.systemError);
+  for (const std::optional<std::string>& value : read.values) {
+    if (!value)
+      keys.emplace_back();
+    else
+      keys.emplace_back(
+          read.utf8 ? QString::fromUtf8(value->data(), static_cast<qsizetype>(value->size()))
+                    : platform::fromAnsi(*value));
+  }
+  return keys;
+}
+
+std::vector<std::string> KeysMissing(const Rows& rows, const FileKeys& keys) {
+  std::vector<std::string> missing;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!keys[i]) missing.push_back(Bytes(rows[i]->key));
+  }
+  return missing;
+}
+
+void FileKeysToValues(const Rows& rows, const FileKeys& keys, SettingValues& values) {
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    values.show(*rows[i], keys[i].value_or(QString::fromLatin1(kMissingKeyValue)));
+}
+
 void FileToValues(const platform::ProfileFile& profile, const std::string& path, const Rows& rows,
                   SettingValues& values) {
-  for (const CatalogueRow* row : rows) {
-    values.show(*row, platform::fromAnsi(profile.readString(path, Bytes(row->section),
-                                                            Bytes(row->key), kMissingKeyValue)));
+  FileKeys keys;
+  try {
+    keys = ReadFileKeys(profile, path, rows);
+  } catch (const SettingsFileReadError&) {
+    keys.assign(rows.size(), std::nullopt);  // an unreadable file reads as an empty one
   }
+  FileKeysToValues(rows, keys, values);
 }
 
 void ValuesToFile(platform::ProfileFile& profile, const std::string& path, const Rows& rows,
                   const SettingValues& values) {
   const std::vector<std::string> checked = FileValues(rows, values);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (!profile.writeString(path, Bytes(rows[i]->section), Bytes(rows[i]->key), checked[i]))
-      throw SettingsFileError(path);
-  }
-}
-
-std::vector<std::string> KeysMissingFromFile(const platform::ProfileFile& profile,
-                                             const std::string& path, const Rows& rows) {
-  std::vector<std::string> missing;
-  for (const CatalogueRow* row : rows) {
-    if (profile.readString(path, Bytes(row->section), Bytes(row->key), kAbsentKey) == kAbsentKey)
-      missing.push_back(Bytes(row->key));
-  }
-  return missing;
+  std::vector<platform::ProfileEntry> entries;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    entries.push_back({Bytes(rows[i]->section), Bytes(rows[i]->key), checked[i]});
+  const platform::ProfileWriteResult result = profile.writeEntries(path, entries);
+  if (!result.written) throw SettingsFileError(path, result.systemError);
 }
 
 }  // namespace settings

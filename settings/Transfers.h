@@ -3,6 +3,8 @@
 // reports; the sending ones check every value before the first is sent.
 #pragma once
 
+#include <QString>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,18 +30,32 @@ void EngineToValues(dbe::ConfigAccess& config, const Rows& rows, SettingValues& 
 // Stores each row's value in the engine, after checking them all.
 void ValuesToEngine(dbe::ConfigAccess& config, const Rows& rows, const SettingValues& values);
 
-// Reads each row's key from the settings file at `path` ("ERROR" for a missing one)
-// and shows it before the next row is read. Never fails.
+// Reads each row's key from one read of the settings file at `path` ("ERROR" for a
+// missing one, and for every row when the file cannot be read) and shows it before the
+// next row is shown. Never fails.
 void FileToValues(const platform::ProfileFile& profile, const std::string& path, const Rows& rows,
                   SettingValues& values);
 
-// Writes each row's key to the settings file at `path`, after checking every value.
-// A key that cannot be written stops the walk with SettingsFileError.
+// Writes every row's key to the settings file at `path` in one replace of the file,
+// after checking every value. A file that cannot be written throws SettingsFileError
+// with the system's reason, and has been left as it was.
 void ValuesToFile(platform::ProfileFile& profile, const std::string& path, const Rows& rows,
                   const SettingValues& values);
 
-// The keys of `rows` that the settings file at `path` does not hold.
-std::vector<std::string> KeysMissingFromFile(const platform::ProfileFile& profile,
-                                             const std::string& path, const Rows& rows);
+// What one read of a settings file holds for `rows`, in their order: each key's text
+// (read as UTF-8 when the file starts with the UTF-8 byte-order mark, else as single-byte
+// text, a NUL byte kept as it is), or nothing for a key the file lacks.
+using FileKeys = std::vector<std::optional<QString>>;
+
+// Reads the settings file at `path` once; standard input as `/dev/stdin`. Throws
+// SettingsFileReadError ("cannot read FILE: reason") when the file cannot be read.
+FileKeys ReadFileKeys(const platform::ProfileFile& profile, const std::string& path,
+                      const Rows& rows);
+
+// The keys of `rows` that `keys` (read for those rows) lacks.
+std::vector<std::string> KeysMissing(const Rows& rows, const FileKeys& keys);
+
+// Shows each row's key of `keys` (read for those rows); "ERROR" for a missing one.
+void FileKeysToValues(const Rows& rows, const FileKeys& keys, SettingValues& values);
 
 }  // namespace settings

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,9 +94,12 @@ class FakeProfile : public platform::ProfileFile {
   int failAtWrite = 0;  // 1-based; 0: none
   mutable int reads = 0;
 
-  std::string readString(const std::string&, const std::string& section, const std::string& key,
-                         const std::string& defaultValue) const override {
+  mutable std::vector<std::string> readPaths;
+
+  std::string readString(const std::string& path, const std::string& section,
+                         const std::string& key, const std::string& defaultValue) const override {
     ++reads;
+    readPaths.push_back(path);
     const auto it = values.find({section, key});
     return it == values.end() ? defaultValue : it->second;
   }
@@ -143,7 +147,18 @@ class FakeSystem : public platform::SystemInfo {
 
 class FakeFiles : public platform::FileSystem {
  public:
-  bool fileExists(const std::string&) const override { return false; }
+  std::set<std::string> existing;
+  bool writable = true;  // every settings file may be written or created
+  std::string configFolder = "/home/user/.config";
+  mutable std::vector<std::string> madeFolders;
+
+  bool fileExists(const std::string& path) const override { return existing.count(path) != 0; }
+  bool mayWriteOrCreate(const std::string&) const override { return writable; }
+  std::string userConfigFolder() const override { return configFolder; }
+  bool makeFolders(const std::string& folder) const override {
+    madeFolders.push_back(folder);
+    return true;
+  }
 };
 
 class FakeShell : public platform::Shell {

@@ -2,7 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStatusBar>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
 
 #include "FormFakes.h"
 
@@ -119,6 +124,40 @@ TEST_F(SettingsFile, ACharacterWithoutSingleByteFormIsRefusedBeforeAnyKeyIsWritt
   EXPECT_TRUE(boxes.shown[0].text.startsWith("The value of THOUSANDSEPARATOR"));
 }
 
+// Where the user may not keep the file beside the program, the user's own copy serves,
+// and the status bar and every message name it.
+TEST_F(SettingsFile, AUserWhoMayNotWriteBesideTheProgramWritesTheirOwnCopy) {
+  files.writable = false;
+  MakeForm();
+  const std::string own = "/home/user/.config/Ravelstone/ravelstone.INI";
+  Click("btnWriteIni");
+  ASSERT_EQ(profile.writes.size(), 27u);
+  EXPECT_EQ(profile.writes[0].path, own);
+  EXPECT_EQ(files.madeFolders, std::vector<std::string>{"/home/user/.config/Ravelstone"});
+  EXPECT_EQ(Find<QStatusBar>("StatusBar1")->currentMessage(),
+            QString::fromStdString("Settings file: " + own));
+
+  profile.failAtWrite = 28;
+  Click("btnWriteIni");
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, QString::fromStdString("Unable to write to " + own + "."));
+}
+
+TEST_F(SettingsFile, ReadIniTakesTheUsersCopyWhenThereIsOne) {
+  MakeForm();
+  const QString startUp = Find<QStatusBar>("StatusBar1")->currentMessage();
+  Click("btnReadIni");
+  EXPECT_EQ(profile.readPaths.back(), settingsPath);  // no copy: the file beside the program
+  EXPECT_EQ(Find<QStatusBar>("StatusBar1")->currentMessage(), startUp);
+
+  const std::string own = "/home/user/.config/Ravelstone/ravelstone.INI";
+  files.existing.insert(own);
+  Click("btnReadIni");
+  EXPECT_EQ(profile.readPaths.back(), own);
+  EXPECT_EQ(Find<QStatusBar>("StatusBar1")->currentMessage(),
+            QString::fromStdString("Settings file: " + own));
+}
+
 // The same two transfers against the real profile file.
 class RealSettingsFile : public FormTest {
  protected:
@@ -181,7 +220,44 @@ TEST_F(RealSettingsFile, AFolderNameOutsideAsciiIsShownAsItsCharacters) {
   MakeRealForm();
   Click("btnWriteIni");
   ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].text, "Unable to write to " + path + ".");
+  EXPECT_EQ(boxes.shown[0].text, "Unable to write to " + path + ": " +
+                                     QString::fromLocal8Bit(std::strerror(ENOENT)) + ".");
+}
+
+// A program folder no one may write: Write Ini makes the user's copy in the user's
+// configuration folder, and Read Ini reads it back from there.
+TEST_F(RealSettingsFile, AClosedProgramFolderGivesEachUserTheirOwnCopy) {
+  QDir(folder.path()).mkpath("bin");
+  settingsPath = QDir(folder.path()).filePath("bin/ravelstone.INI").toStdString();
+  const QString config = QDir(folder.path()).filePath("config");
+  ::chmod(QDir(folder.path()).filePath("bin").toLocal8Bit().constData(), 0555);
+  const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+  const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+  const std::unique_ptr<platform::FileSystem> realFiles = platform::makeFileSystem();
+  editor::FormServices services = Services();
+  editor::AboutBoxServices about = services.about;
+  form = std::make_unique<editor::TForm1>(
+      editor::FormServices{services.config, services.installation, services.versions, *realProfile,
+                           services.settingsFilePath, services.placement,
+                           editor::AboutBoxServices{about.programPath, about.versions, about.system,
+                                                    *realFiles, about.shell}});
+
+  Edit("Edit1")->setText("MINE");
+  form->WriteIni();
+  Edit("Edit1")->setText("changed");
+  form->ReadIni();
+  if (hadConfig)
+    qputenv("XDG_CONFIG_HOME", savedConfig);
+  else
+    qunsetenv("XDG_CONFIG_HOME");
+
+  const QString own = config + "/Ravelstone/ravelstone.INI";
+  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(settingsPath)));
+  EXPECT_TRUE(QFile::exists(own));
+  EXPECT_EQ(Edit("Edit1")->text(), "MINE");
+  EXPECT_EQ(Find<QStatusBar>("StatusBar1")->currentMessage(), "Settings file: " + own);
 }
 
 }  // namespace

@@ -8,7 +8,16 @@
 #include <fstream>
 #include <vector>
 
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "LineEnds.h"
@@ -339,19 +348,43 @@ TEST_F(ProfileFileOnDisk, ReadOnlyOrMissingFolderTakesNoWrite) {
   dir.write("locked/old.INI", "[Init]\nA=1\n");
   ::chmod(locked.c_str(), 0555);
 
-  EXPECT_FALSE(profile->writeString((locked / "new.INI").string(), "Init", "A", "1"));
-  EXPECT_FALSE(profile->writeString(existing, "Init", "A", "2"));
-  EXPECT_FALSE(profile->writeString(dir.file("absent/new.INI"), "Init", "A", "1"));
-  EXPECT_FALSE(
-      profile->writeString(dir.path().string(), "Init", "A", "1"));  // a folder, not a file
-  EXPECT_EQ(readWholeFile(existing), "[Init]\nA=1\n");
+  EXPECT_EQ(profile->writeEntries((locked / "new.INI").string(), {{"Init", "A", "1"}}).systemError,
+            EACCES);
+  EXPECT_EQ(profile->writeEntries(dir.file("absent/new.INI"), {{"Init", "A", "1"}}).systemError,
+            ENOENT);
+  EXPECT_EQ(profile->writeEntries(dir.path().string(), {{"Init", "A", "1"}}).systemError,
+            EISDIR);  // a folder, not a file
   EXPECT_THAT(folderEntries(locked), testing::ElementsAre("old.INI"));
   EXPECT_FALSE(fs::exists(dir.file("absent")));
+  // A file of its own that may be written is written in place, whatever its folder.
+  EXPECT_TRUE(profile->writeString(existing, "Init", "A", "2"));
+  EXPECT_EQ(readWholeFile(existing), "[Init]\nA=2\n");
 }
 
 TEST_F(ProfileFileOnDisk, RefusedEntryLeavesTheFileAlone) {
   EXPECT_FALSE(profile->writeString(path, "Init", "A", "two\nlines"));
   EXPECT_FALSE(fs::exists(path));
+}
+
+// A file that starts with the UTF-8 byte-order mark is UTF-8 text: its first section is
+// found, the mark stays, and single-byte values go in as UTF-8.
+TEST_F(ProfileFileOnDisk, AFileMarkedAsUtf8KeepsItsMarkAndTakesValuesAsUtf8) {
+  dir.write("ravelstone.INI", "\xEF\xBB\xBF[Init]\r\nLANGDRIVER=old\r\n");
+  ASSERT_TRUE(profile->writeEntries(path, {{"Init", "LANGDRIVER", "DB\xE9"}}).written);
+  EXPECT_EQ(readWholeFile(path), "\xEF\xBB\xBF[Init]\r\nLANGDRIVER=DB\xC3\xA9\r\n");
+  const platform::ProfileValues read = profile->readKeys(path, {{"Init", "LANGDRIVER"}});
+  EXPECT_TRUE(read.utf8);
+  EXPECT_EQ(read.values, (std::vector<std::optional<std::string>>{"DB\xC3\xA9"}));
+}
+
+// Only the file's characters count toward the read limit, and a character is never cut.
+TEST_F(ProfileFileOnDisk, AUtf8ValueIsCutAtACharacter) {
+  std::string value;
+  for (int i = 0; i < 2100; ++i) value += "\xC3\xA9";
+  dir.write("ravelstone.INI", "\xEF\xBB\xBF[Init]\nA=" + value + "\n");
+  const platform::ProfileValues read = profile->readKeys(path, {{"Init", "A"}});
+  ASSERT_TRUE(read.values.at(0));
+  EXPECT_EQ(*read.values[0], value.substr(0, 2 * platform::kProfileReadMax));
 }
 
 TEST_F(ProfileFileOnDisk, UnreadableOrOddPathsGiveTheDefault) {
@@ -364,16 +397,36 @@ TEST_F(ProfileFileOnDisk, UnreadableOrOddPathsGiveTheDefault) {
 namespace {
 
 struct FileId {
+  dev_t device = 0;
   ino_t inode = 0;
   mode_t mode = 0;
   uid_t owner = 0;
   gid_t group = 0;
+  nlink_t links = 0;
 };
 
 FileId idOf(const std::string& file) {
   struct stat info {};
   if (::stat(file.c_str(), &info) != 0) return {};
-  return {info.st_ino, static_cast<mode_t>(info.st_mode & 07777), info.st_uid, info.st_gid};
+  return {info.st_dev, info.st_ino, static_cast<mode_t>(info.st_mode & 07777),
+          info.st_uid, info.st_gid, info.st_nlink};
+}
+
+// Every extended attribute of a file (its ACLs among them), by name.
+std::map<std::string, std::string> attributesOf(const std::string& file) {
+  std::map<std::string, std::string> attributes;
+  std::string names(65536, '\0');
+  const ssize_t length = ::listxattr(file.c_str(), names.data(), names.size());
+  if (length <= 0) return attributes;
+  names.resize(static_cast<std::size_t>(length));
+  for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+    const std::string name = names.c_str() + at;
+    std::string value(65536, '\0');
+    const ssize_t size = ::getxattr(file.c_str(), name.c_str(), value.data(), value.size());
+    value.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+    attributes[name] = value;
+  }
+  return attributes;
 }
 
 bool isSymbolicLink(const std::string& file) {
@@ -392,6 +445,36 @@ std::vector<std::string> allEntries(const fs::path& folder) {
   return names;
 }
 
+// The users the tests write as when they run as the superuser: the file's owner, the
+// group that owns it, and a user outside it who is a member of that group.
+constexpr uid_t kOwner = 4321;
+constexpr gid_t kGroup = 4322;
+constexpr uid_t kMember = 4324;
+constexpr gid_t kMembersOwnGroup = 4325;
+
+bool runningAsRoot() { return ::geteuid() == 0; }
+
+// Runs `write` in a child process as the group member (or as the test itself when
+// `asMember` is false) and gives its result.
+bool writeAs(bool asMember, const std::function<bool()>& write) {
+  if (!asMember) return write();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const gid_t groups[] = {kGroup};
+    if (::setgroups(1, groups) != 0 || ::setgid(kMembersOwnGroup) != 0 || ::setuid(kMember) != 0)
+      ::_exit(2);
+    ::_exit(write() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "could not become the member";
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// What a write did to the file: put a new file in its place, wrote into the file itself,
+// or nothing.
+enum class How { Replaced, InPlace, Refused };
+
 // A settings file as it may stand on disk: the path the program writes, and where the
 // text really lives.
 struct Layout {
@@ -399,8 +482,9 @@ struct Layout {
   void (*make)(const TempDir& dir);
   const char* path;    // what the program writes to, inside the scratch folder
   const char* target;  // where the text lives
-  bool written;
-  const char* keepsOldText;  // another name that must still hold the old text, if any
+  How how;
+  const char* alsoNamed = nullptr;  // another name of the same file, which sees the new text
+  bool asMember = false;            // written by a member of the file's group, not its owner
 };
 
 constexpr const char* kOld = "; kept\r\n[Init]\r\nLANGDRIVER=old\r\n";
@@ -411,7 +495,7 @@ void makeFile(const TempDir& dir, const char* name, mode_t mode) {
   dir.write(name, kOld);
   ::chmod(dir.file(name).c_str(), mode);
   // A root-owned program writing for a user: the file stays the user's.
-  if (::geteuid() == 0) (void)::chown(dir.file(name).c_str(), 4321, 4322);
+  if (runningAsRoot()) (void)::chown(dir.file(name).c_str(), kOwner, kGroup);
 }
 
 void makeLink(const TempDir& dir, const char* name, const std::string& target) {
@@ -419,80 +503,168 @@ void makeLink(const TempDir& dir, const char* name, const std::string& target) {
   fs::create_symlink(target, dir.path() / name);
 }
 
+// The folders on the way stay passable for a user who is not the test's.
+void openWay(const TempDir& dir, const char* folder) {
+  ::chmod(dir.path().c_str(), 0755);
+  ::chmod(dir.file(folder).c_str(), 0755);
+}
+
 const Layout kLayouts[] = {
     {"plain file", [](const TempDir& d) { makeFile(d, "bin/ravelstone.INI", 0640); },
-     "bin/ravelstone.INI", "bin/ravelstone.INI", true, nullptr},
-    {"hard link: this name is replaced, the other keeps the old text",
+     "bin/ravelstone.INI", "bin/ravelstone.INI", How::Replaced},
+    {"hard link: both names see the new text",
      [](const TempDir& d) {
        makeFile(d, "bin/ravelstone.INI", 0640);
        fs::create_hard_link(d.path() / "bin/ravelstone.INI", d.path() / "bin/other.INI");
      },
-     "bin/ravelstone.INI", "bin/ravelstone.INI", true, "bin/other.INI"},
+     "bin/ravelstone.INI", "bin/ravelstone.INI", How::InPlace, "bin/other.INI"},
     {"relative symbolic link into another folder",
      [](const TempDir& d) {
        makeFile(d, "etc/settings.INI", 0640);
        makeLink(d, "bin/ravelstone.INI", "../etc/settings.INI");
      },
-     "bin/ravelstone.INI", "etc/settings.INI", true, nullptr},
+     "bin/ravelstone.INI", "etc/settings.INI", How::Replaced, "bin/ravelstone.INI"},
     {"chain of an absolute and a relative link",
      [](const TempDir& d) {
        makeFile(d, "etc/settings.INI", 0600);
        makeLink(d, "mid/settings.INI", "../etc/settings.INI");
        makeLink(d, "bin/ravelstone.INI", d.file("mid/settings.INI"));
      },
-     "bin/ravelstone.INI", "etc/settings.INI", true, nullptr},
+     "bin/ravelstone.INI", "etc/settings.INI", How::Replaced, "bin/ravelstone.INI"},
+    {"file with an ACL entry and an extended attribute",
+     [](const TempDir& d) {
+       makeFile(d, "bin/ravelstone.INI", 0640);
+       const std::string file = d.file("bin/ravelstone.INI");
+       ASSERT_EQ(std::system(("setfacl -m u:4326:rw '" + file + "'").c_str()), 0);
+       ASSERT_EQ(std::system(("setfattr -n user.origin -v site '" + file + "'").c_str()), 0);
+     },
+     "bin/ravelstone.INI", "bin/ravelstone.INI", How::Replaced},
     {"read-only file", [](const TempDir& d) { makeFile(d, "bin/ravelstone.INI", 0444); },
-     "bin/ravelstone.INI", "bin/ravelstone.INI", false, nullptr},
+     "bin/ravelstone.INI", "bin/ravelstone.INI", How::Refused},
     {"read-only folder",
      [](const TempDir& d) {
        makeFile(d, "bin/ravelstone.INI", 0640);
        ::chmod(d.file("bin").c_str(), 0555);
      },
-     "bin/ravelstone.INI", "bin/ravelstone.INI", false, nullptr},
+     "bin/ravelstone.INI", "bin/ravelstone.INI", How::InPlace},
     {"link into a read-only folder",
      [](const TempDir& d) {
        makeFile(d, "etc/settings.INI", 0640);
        ::chmod(d.file("etc").c_str(), 0555);
        makeLink(d, "bin/ravelstone.INI", "../etc/settings.INI");
      },
-     "bin/ravelstone.INI", "etc/settings.INI", false, nullptr},
+     "bin/ravelstone.INI", "etc/settings.INI", How::InPlace, "bin/ravelstone.INI"},
+    {"group-writable file in a read-only folder, written by a member of the group",
+     [](const TempDir& d) {
+       makeFile(d, "bin/ravelstone.INI", 0664);
+       openWay(d, "bin");
+       ::chmod(d.file("bin").c_str(), 0555);
+     },
+     "bin/ravelstone.INI", "bin/ravelstone.INI", How::InPlace, nullptr, true},
+    {"another user's file in a writable folder, written by a member of its group",
+     [](const TempDir& d) {
+       makeFile(d, "bin/ravelstone.INI", 0664);
+       openWay(d, "bin");
+       ::chmod(d.file("bin").c_str(), 0777);
+     },
+     "bin/ravelstone.INI", "bin/ravelstone.INI", How::InPlace, nullptr, true},
+    {"file only its owner may write, for a member of its group",
+     [](const TempDir& d) {
+       makeFile(d, "bin/ravelstone.INI", 0644);
+       openWay(d, "bin");
+       ::chmod(d.file("bin").c_str(), 0777);
+     },
+     "bin/ravelstone.INI", "bin/ravelstone.INI", How::Refused, nullptr, true},
     {"missing folder", [](const TempDir&) {}, "absent/ravelstone.INI", "absent/ravelstone.INI",
-     false, nullptr},
+     How::Refused},
     {"loop of links",
      [](const TempDir& d) {
        makeLink(d, "bin/ravelstone.INI", "loop.INI");
        makeLink(d, "bin/loop.INI", "ravelstone.INI");
      },
-     "bin/ravelstone.INI", "bin/ravelstone.INI", false, nullptr},
+     "bin/ravelstone.INI", "bin/ravelstone.INI", How::Refused},
 };
 
-TEST(ProfileFileLayouts, EachLayoutIsWrittenThroughOrLeftAlone) {
+TEST(ProfileFileLayouts, EachLayoutIsReplacedWrittenInPlaceOrLeftAlone) {
   for (const Layout& layout : kLayouts) {
     SCOPED_TRACE(layout.what);
+    if (layout.asMember && !runningAsRoot()) continue;  // needs other users
     TempDir dir;
     layout.make(dir);
     const std::string path = dir.file(layout.path);
     const std::string target = dir.file(layout.target);
     const bool wasLink = isSymbolicLink(path);
     const FileId before = idOf(target);
+    const auto attributesBefore = attributesOf(target);
     const std::string textBefore = readWholeFile(target);
     const std::vector<std::string> entriesBefore = allEntries(dir.path());
 
-    EXPECT_EQ(platform::makeProfileFile()->writeString(path, "Init", "LANGDRIVER", "new"),
-              layout.written);
+    const bool written = writeAs(layout.asMember, [&] {
+      return platform::makeProfileFile()->writeString(path, "Init", "LANGDRIVER", "new");
+    });
 
+    EXPECT_EQ(written, layout.how != How::Refused);
     const FileId after = idOf(target);
-    EXPECT_EQ(readWholeFile(target), layout.written ? kNew : textBefore);
-    EXPECT_EQ(readWholeFile(path), readWholeFile(target));
+    EXPECT_EQ(readWholeFile(target), layout.how == How::Refused ? textBefore : kNew);
+    if (layout.alsoNamed) {
+      EXPECT_EQ(readWholeFile(dir.file(layout.alsoNamed)), kNew);
+    }
     EXPECT_EQ(isSymbolicLink(path), wasLink);
-    EXPECT_EQ(after.inode != before.inode, layout.written) << "replaced, not rewritten in place";
+    EXPECT_EQ(after.inode != before.inode, layout.how == How::Replaced);
     EXPECT_EQ(after.mode, before.mode);
     EXPECT_EQ(after.owner, before.owner);
     EXPECT_EQ(after.group, before.group);
-    if (layout.keepsOldText) {
-      EXPECT_EQ(readWholeFile(dir.file(layout.keepsOldText)), kOld);
-    }
+    EXPECT_EQ(after.links, before.links);
+    EXPECT_EQ(attributesOf(target), attributesBefore);
     EXPECT_EQ(allEntries(dir.path()), entriesBefore) << "no temporary file left";
+  }
+}
+
+// Every key of a whole set, as the program writes them.
+std::vector<platform::ProfileEntry> wholeSet() {
+  std::vector<platform::ProfileEntry> entries;
+  const char* const sections[] = {"Init", "Table", "Date", "Time", "Number"};
+  for (int i = 0; i < 27; ++i) {
+    const std::string section = sections[i * 5 / 27];
+    const std::string key = i == 0 ? "LANGDRIVER" : "KEY" + std::to_string(i);
+    entries.push_back({section, key, i == 3 ? "" : "value " + std::to_string(i)});
+  }
+  return entries;
+}
+
+// The whole-set writer leaves on disk byte for byte what writing each key in turn
+// leaves, whatever the file held and however it stands.
+TEST(ProfileFileLayouts, AWholeSetWritesWhatEachKeyInTurnWrites) {
+  const char* const texts[] = {
+      "",
+      kOld,
+      "[Init]\nLANGDRIVER=old\n[Other]\nKEEP=me\n[Date]\nKEY11=value 11",
+      "; lone CR\r[Number]\rKEY26=x\r[Init]\r",
+      "[init]\r\n  langdriver = 'quoted' \r\nKEY1=value 1\r\n\r\n; tail\r\n",
+  };
+  // Each layout takes the next text, so that every text and every layout is tried once.
+  std::size_t nextText = 0;
+  for (const Layout& layout : kLayouts) {
+    if (layout.how == How::Refused || layout.asMember) continue;
+    {
+      const char* text = texts[nextText++ % std::size(texts)];
+      SCOPED_TRACE(std::string(layout.what) + " / " + text);
+      TempDir keyByKey, wholeSet_;
+      layout.make(keyByKey);
+      layout.make(wholeSet_);
+      ::chmod(keyByKey.file(layout.target).c_str(), 0644);
+      ::chmod(wholeSet_.file(layout.target).c_str(), 0644);
+      for (const TempDir* dir : {&keyByKey, &wholeSet_}) {
+        std::ofstream(dir->file(layout.target), std::ios::binary | std::ios::trunc) << text;
+      }
+      const auto profile = platform::makeProfileFile();
+      for (const platform::ProfileEntry& entry : wholeSet())
+        ASSERT_TRUE(profile->writeString(keyByKey.file(layout.path), entry.section, entry.key,
+                                         entry.value));
+      ASSERT_TRUE(profile->writeEntries(wholeSet_.file(layout.path), wholeSet()).written);
+      EXPECT_EQ(readWholeFile(wholeSet_.file(layout.target)),
+                readWholeFile(keyByKey.file(layout.target)));
+    }
   }
 }
 
@@ -518,6 +690,56 @@ TEST(ProfileFileLayouts, AReaderOfTheOldFileSeesItWhole) {
                          std::istreambuf_iterator<char>());
   EXPECT_EQ(seen, kOld);
   EXPECT_EQ(readWholeFile(path), kNew);
+}
+
+// A write the system cuts short (here by a file-size limit, with the signal that would
+// end the process ignored) fails; the old file stays whole and no temporary is left.
+TEST(ProfileFileLayouts, AWriteCutShortFailsAndLeavesTheOldFile) {
+  TempDir dir;
+  const std::string path = dir.write("ravelstone.INI", kOld);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{64, 64};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const platform::ProfileWriteResult result = platform::makeProfileFile()->writeEntries(
+        path, {{"Init", "LANGDRIVER", std::string(200, 'x')}});
+    ::_exit(result.written ? 0 : result.systemError == EFBIG ? 1 : 3);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << "refused for the file-size limit";
+  EXPECT_EQ(readWholeFile(path), kOld);
+  EXPECT_EQ(allEntries(dir.path()), std::vector<std::string>{"ravelstone.INI"});
+}
+
+// A writer killed at any moment leaves the old text or the new one, never a mix: each
+// round kills the writer a little later than the one before.
+TEST(ProfileFileLayouts, AKilledWriteLeavesTheOldOrTheNewText) {
+  TempDir dir;
+  const std::string old = kOld;
+  const std::string path = dir.write("ravelstone.INI", old);
+  std::string expectedNew;
+  {
+    TempDir scratch;
+    const std::string copy = scratch.write("x.INI", old);
+    ASSERT_TRUE(platform::makeProfileFile()->writeEntries(copy, wholeSet()).written);
+    expectedNew = readWholeFile(copy);
+  }
+  for (int round = 0; round < 60; ++round) {
+    dir.write("ravelstone.INI", old);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      platform::makeProfileFile()->writeEntries(path, wholeSet());
+      ::_exit(0);
+    }
+    ::usleep(static_cast<useconds_t>(round * 50));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    const std::string seen = readWholeFile(path);
+    ASSERT_TRUE(seen == old || seen == expectedNew) << "round " << round << ": " << seen;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -124,7 +130,8 @@ TEST(ValuesToFile, AFolderNameOutsideAsciiReadsAsTheFileSystemsText) {
     ADD_FAILURE() << "written";
   } catch (const dbe::EIniFileException& e) {
     EXPECT_EQ(settings::DisplayText(settings::MessageText(e)),
-              QStringLiteral("Unable to write to ") + path + ".");
+              QStringLiteral("Unable to write to ") + path + ": " +
+                  QString::fromLocal8Bit(std::strerror(ENOENT)) + ".");
   }
 }
 
@@ -145,8 +152,113 @@ TEST(FileToValues, MissingKeysReadAsErrorAndAreNamed) {
   EXPECT_EQ(values.value(Row("MINBUFSIZE")), "ERROR");
   EXPECT_EQ(values.value(Row("SECONDS")), "FALSE");
   // a present key, even an empty one or one holding "ERROR", is not missing
-  EXPECT_EQ(settings::KeysMissingFromFile(*profile, path, rows),
+  EXPECT_EQ(settings::KeysMissing(rows, settings::ReadFileKeys(*profile, path, rows)),
             (std::vector<std::string>{"MINBUFSIZE", "SECONDS"}));
+}
+
+// Writes `text` to a new file in `folder` and gives its path.
+std::string FileWith(const QTemporaryDir& folder, const char* name, const std::string& text) {
+  const QString path = QDir(folder.path()).filePath(QString::fromLatin1(name));
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(text.data(), static_cast<qsizetype>(text.size()));
+  return path.toStdString();
+}
+
+// How a settings file's bytes read as text: single-byte text, or UTF-8 after the UTF-8
+// byte-order mark; a NUL byte stays in the value for the checks to refuse.
+TEST(ReadFileKeys, ReadsSingleByteTextOrUtf8AfterItsMarkAndKeepsNul) {
+  const struct {
+    const char* what;
+    std::string text;
+    QString langDriver;
+  } cases[] = {
+      {"single-byte", "[Init]\r\nLANGDRIVER=DB\xE9WIN\r\n", QString::fromUtf8("DB\u00E9WIN")},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF[Init]\r\nLANGDRIVER=DB\xC3\xA9WIN\r\n",
+       QString::fromUtf8("DB\u00E9WIN")},
+      {"UTF-8 beyond single-byte", "\xEF\xBB\xBF[Init]\nLANGDRIVER=\xE2\x80\x89\n",
+       QString::fromUtf8("\u2009")},
+      {"UTF-8 without its mark is single-byte", "[Init]\nLANGDRIVER=\xC3\xA9\n",
+       QString::fromLatin1("\xC3\xA9")},
+      {"a NUL byte", std::string("[Init]\nLANGDRIVER=ab\0cd\n", 23),
+       QString("ab") + QChar(0) + "cd"},
+  };
+  const settings::Rows rows{&Row("LANGDRIVER"), &Row("MODE")};
+  const std::unique_ptr<platform::ProfileFile> profile = platform::makeProfileFile();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir folder;
+    const settings::FileKeys keys =
+        settings::ReadFileKeys(*profile, FileWith(folder, "site.INI", c.text), rows);
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0], c.langDriver);
+    EXPECT_EQ(keys[1], std::nullopt);
+  }
+}
+
+// The reader takes the whole set from one read, so a pipe serves as well as a file:
+// standard input and the descriptor path a shell's process substitution gives.
+TEST(ReadFileKeys, ReadsAPipeOnStandardInputOrByItsDescriptorPath) {
+  const std::string text = "[Init]\nLANGDRIVER=piped\n[Date]\nMODE=0\n";
+  const settings::Rows rows{&Row("LANGDRIVER"), &Row("MODE")};
+  const std::unique_ptr<platform::ProfileFile> profile = platform::makeProfileFile();
+  for (const bool onStandardInput : {true, false}) {
+    SCOPED_TRACE(onStandardInput ? "/dev/stdin" : "/dev/fd/N");
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(ends[1]);
+    const int savedInput = ::dup(STDIN_FILENO);
+    if (onStandardInput) ::dup2(ends[0], STDIN_FILENO);
+    const std::string path = onStandardInput ? "/dev/stdin" : "/dev/fd/" + std::to_string(ends[0]);
+    const settings::FileKeys keys = settings::ReadFileKeys(*profile, path, rows);
+    ::dup2(savedInput, STDIN_FILENO);
+    ::close(savedInput);
+    ::close(ends[0]);
+    EXPECT_EQ(keys, (settings::FileKeys{QString("piped"), QString("0")}));
+  }
+}
+
+TEST(ReadFileKeys, AFileThatCannotBeReadSaysWhy) {
+  QTemporaryDir folder;
+  const std::unique_ptr<platform::ProfileFile> profile = platform::makeProfileFile();
+  const struct {
+    std::string path;
+    int error;
+  } cases[] = {
+      {QDir(folder.path()).filePath("absent.INI").toStdString(), ENOENT},
+      {folder.path().toStdString(), EISDIR},
+  };
+  for (const auto& c : cases) {
+    try {
+      settings::ReadFileKeys(*profile, c.path, settings::FileTransferRows());
+      ADD_FAILURE() << "read " << c.path;
+    } catch (const settings::SettingsFileReadError& e) {
+      EXPECT_EQ(settings::MessageText(e), QString::fromStdString("cannot read " + c.path + ": ") +
+                                              QString::fromLocal8Bit(std::strerror(c.error)));
+    }
+    // The window's Read Ini shows ERROR for every row of such a file, as for a missing one.
+    settings::ValueTable values;
+    settings::FileToValues(*profile, c.path, {&Row("MODE")}, values);
+    EXPECT_EQ(values.value(Row("MODE")), "ERROR");
+  }
+}
+
+// A write refused by the system names its reason after the usual text.
+TEST(ValuesToFile, ARefusedWriteGivesTheSystemsReason) {
+  QTemporaryDir folder;
+  const std::string path = FileWith(folder, "site.INI", "[Init]\nLANGDRIVER=old\n");
+  ::chmod(path.c_str(), 0444);
+  const std::unique_ptr<platform::ProfileFile> profile = platform::makeProfileFile();
+  try {
+    settings::ValuesToFile(*profile, path, settings::FileTransferRows(),
+                           ValuesWith(Row("MODE"), "0"));
+    ADD_FAILURE() << "written";
+  } catch (const settings::SettingsFileError& e) {
+    EXPECT_EQ(settings::MessageText(e),
+              QString::fromStdString("Unable to write to " + path + ": ") +
+                  QString::fromLocal8Bit(std::strerror(EACCES)));
+  }
 }
 
 }  // namespace
