@@ -3,23 +3,77 @@
 #include <algorithm>
 #include <map>
 
+#include "ValueChecks.h"
+
 namespace cli {
 namespace {
+
+constexpr const char* kStandardInput = "/dev/stdin";
+
+enum class Option { None, Verbose, Json };
 
 struct CommandShape {
   CommandKind kind;
   std::size_t minOperands;
   std::size_t maxOperands;
+  Option option;  // the one option the command takes
 };
 
 const std::map<std::string, CommandShape>& Commands() {
   static const std::map<std::string, CommandShape> commands = {
-      {"--help", {CommandKind::Help, 0, 0}},   {"--version", {CommandKind::Version, 0, 0}},
-      {"list", {CommandKind::List, 0, 0}},     {"get", {CommandKind::Get, 1, 1}},
-      {"set", {CommandKind::Set, 2, 2}},       {"export", {CommandKind::Export, 0, 1}},
-      {"import", {CommandKind::Import, 1, 1}},
+      {"list", {CommandKind::List, 0, 0, Option::Json}},
+      {"get", {CommandKind::Get, 1, 1, Option::None}},
+      {"set", {CommandKind::Set, 2, 2, Option::Verbose}},
+      {"export", {CommandKind::Export, 0, 1, Option::None}},
+      {"import", {CommandKind::Import, 1, 1, Option::Verbose}},
+      {"diff", {CommandKind::Diff, 1, 1, Option::None}},
   };
   return commands;
+}
+
+// The options every command takes, and those of one command.
+const std::map<std::string, CommandKind>& AnswerOptions() {
+  static const std::map<std::string, CommandKind> options = {
+      {"-h", CommandKind::Help},
+      {"--help", CommandKind::Help},
+      {"-V", CommandKind::Version},
+      {"--version", CommandKind::Version},
+  };
+  return options;
+}
+
+Option CommandOption(const std::string& argument) {
+  if (argument == "-v" || argument == "--verbose") return Option::Verbose;
+  if (argument == "--json") return Option::Json;
+  return Option::None;
+}
+
+// An argument that reads as an option: a "-" alone is an operand (standard input or
+// output).
+bool LooksLikeOption(const std::string& argument) {
+  return argument.size() > 1 && argument[0] == '-';
+}
+
+// The arguments split at the first "--": options before it, operands after it and every
+// argument before it that is not an option.
+struct SplitArguments {
+  std::vector<std::string> options;
+  std::vector<std::string> words;  // the command's name first, then its operands
+};
+
+SplitArguments Split(const std::vector<std::string>& arguments) {
+  SplitArguments split;
+  bool optionsEnded = false;
+  for (const std::string& argument : arguments) {
+    if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && LooksLikeOption(argument)) {
+      split.options.push_back(argument);
+    } else {
+      split.words.push_back(argument);
+    }
+  }
+  return split;
 }
 
 std::string OperandCount(std::size_t count) {
@@ -53,25 +107,51 @@ const settings::CatalogueRow& EngineRow(const std::string& key, bool isWinNT) {
                    ownKey);
 }
 
-// FALSE/TRUE settings take only those two words, stored in capitals.
+// FALSE/TRUE settings take only those two words, stored in capitals; the same rule as
+// every other way in, told here as a usage error.
 QString FalseTrueValue(const settings::CatalogueRow& row, const QString& value) {
-  const QString upper = value.toUpper();
-  if (upper == QLatin1String("FALSE") || upper == QLatin1String("TRUE")) return upper;
+  if (const std::optional<QString> word = settings::FalseTrueWord(value)) return *word;
   throw UsageError(std::string(row.key) + " takes FALSE or TRUE, not '" + value.toStdString() +
                    "'");
+}
+
+// Help or version when any option asks for it, the first one asked winning.
+std::optional<CommandKind> AnswerAskedFor(const std::vector<std::string>& options) {
+  for (const std::string& option : options) {
+    const auto answer = AnswerOptions().find(option);
+    if (answer != AnswerOptions().end()) return answer->second;
+  }
+  return std::nullopt;
+}
+
+void ApplyOptions(const std::string& name, const CommandShape& shape,
+                  const std::vector<std::string>& options, Command& command) {
+  for (const std::string& option : options) {
+    const Option given = CommandOption(option);
+    if (given == Option::None) throw UsageError("unknown option '" + option + "'");
+    if (given != shape.option) throw UsageError("'" + name + "' takes no option '" + option + "'");
+    if (given == Option::Verbose) command.verbose = true;
+    if (given == Option::Json) command.json = true;
+  }
 }
 
 }  // namespace
 
 Command ParseArguments(const std::vector<std::string>& arguments, bool isWinNT) {
-  if (arguments.empty()) throw UsageError("no command given");
-  const std::string& name = arguments[0];
+  const SplitArguments split = Split(arguments);
+  Command command;
+  if (const std::optional<CommandKind> answer = AnswerAskedFor(split.options)) {
+    command.kind = *answer;
+    return command;
+  }
+  if (split.words.empty()) throw UsageError("no command given");
+  const std::string& name = split.words[0];
   const auto shape = Commands().find(name);
   if (shape == Commands().end()) throw UsageError("unknown command '" + name + "'");
-  const std::vector<std::string> operands(arguments.begin() + 1, arguments.end());
+  ApplyOptions(name, shape->second, split.options, command);
+  const std::vector<std::string> operands(split.words.begin() + 1, split.words.end());
   CheckOperandCount(name, shape->second, operands.size());
 
-  Command command;
   command.kind = shape->second.kind;
   switch (command.kind) {
     case CommandKind::Get:
@@ -87,7 +167,8 @@ Command ParseArguments(const std::vector<std::string>& arguments, bool isWinNT) 
       if (!operands.empty() && operands[0] != "-") command.file = operands[0];
       break;
     case CommandKind::Import:
-      command.file = operands[0];
+    case CommandKind::Diff:
+      command.file = operands[0] == "-" ? kStandardInput : operands[0];
       break;
     case CommandKind::Help:
     case CommandKind::Version:

@@ -1,5 +1,5 @@
-// What the command line asks for: one command and its operands, each checked against
-// the catalogue before the engine is touched.
+// What the command line asks for: one command, its options and its operands, each checked
+// against the catalogue before the engine is touched.
 #pragma once
 
 #include <QString>
@@ -11,23 +11,27 @@
 
 namespace cli {
 
-enum class CommandKind { Help, Version, List, Get, Set, Export, Import };
+enum class CommandKind { Help, Version, List, Get, Set, Export, Import, Diff };
 
 struct Command {
   CommandKind kind = CommandKind::Help;
   const settings::CatalogueRow* row = nullptr;  // get, set
   QString value;                                // set
-  std::string file;  // export (empty: standard output), import; the file system's bytes
+  // export (empty: standard output), import, diff ("/dev/stdin" for -); the file
+  // system's bytes
+  std::string file;
+  bool verbose = false;  // import, set: print the keys changed
+  bool json = false;     // list: one JSON object
 };
 
-// A command line that names no command, an unknown command or key, or has the wrong
-// number of operands; its message says which.
+// A command line that names no command, an unknown command, option or key, or has the
+// wrong number of operands; its message says which.
 class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// Reads the operands after the program's name. `isWinNT` chooses which shared-memory
+// Reads the arguments after the program's name. `isWinNT` chooses which shared-memory
 // location key belongs to the engine. Text operands are in the user's local encoding.
 Command ParseArguments(const std::vector<std::string>& arguments, bool isWinNT);
 

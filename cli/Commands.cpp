@@ -1,15 +1,35 @@
 #include "Commands.h"
 
+#include <array>
+#include <cstdio>
 #include <stdexcept>
 
+#include "AnsiText.h"
 #include "MemoryProfile.h"
 #include "Messages.h"
 #include "Transfers.h"
+#include "ValueChecks.h"
 
 namespace cli {
 namespace {
 
 std::string Local(const QString& text) { return text.toLocal8Bit().toStdString(); }
+
+// A set of values kept exactly as they came: what the engine or the file holds, before
+// any box shows it.
+class TextTable : public settings::SettingValues {
+ public:
+  QString value(const settings::CatalogueRow& row) const override { return values_[Index(row)]; }
+  void show(const settings::CatalogueRow& row, const QString& value) override {
+    values_[Index(row)] = value;
+  }
+
+ private:
+  static std::size_t Index(const settings::CatalogueRow& row) {
+    return static_cast<std::size_t>(row.position - 1);  // positions count from 1
+  }
+  std::array<QString, settings::kCatalogueSize> values_;
+};
 
 std::string Lines(const settings::Rows& rows, const settings::SettingValues& values,
                   bool withKeys) {
@@ -21,11 +41,42 @@ std::string Lines(const settings::Rows& rows, const settings::SettingValues& val
   return lines;
 }
 
-std::string List(CommandServices& services) {
+// A JSON string: the text in UTF-8, with quotes, backslashes and control characters
+// escaped.
+std::string JsonString(const QString& text) {
+  std::string quoted = "\"";
+  for (const char c : text.toStdString()) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += c;
+    } else if (byte < 0x20) {
+      char escaped[7];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+      quoted += escaped;
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
+}
+
+std::string Json(const settings::Rows& rows, const settings::SettingValues& values) {
+  std::string object = "{";
+  for (const settings::CatalogueRow* row : rows) {
+    object +=
+        (object.size() == 1 ? "\n  " : ",\n  ") +
+        JsonString(QString::fromLatin1(row->key.data(), static_cast<qsizetype>(row->key.size()))) +
+        ": " + JsonString(values.value(*row));
+  }
+  return object + "\n}\n";
+}
+
+std::string List(const Command& command, CommandServices& services) {
   const settings::Rows rows = settings::EngineTransferRows(services.isWinNT);
   settings::ValueTable values;
   settings::EngineToValues(services.config, rows, values);
-  return Lines(rows, values, true);
+  return command.json ? Json(rows, values) : Lines(rows, values, true);
 }
 
 std::string Get(const Command& command, CommandServices& services) {
@@ -35,10 +86,28 @@ std::string Get(const Command& command, CommandServices& services) {
   return Lines(rows, values, false);
 }
 
-void Set(const Command& command, CommandServices& services) {
-  settings::ValueTable values;
+// The keys, one a line, of the rows whose value the engine holds differently from
+// `wanted` (the values as checked for the engine).
+std::string ChangedKeys(CommandServices& services, const settings::Rows& rows,
+                        const std::vector<std::string>& wanted) {
+  TextTable held;
+  settings::EngineToValues(services.config, rows, held);
+  std::string keys;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (platform::toAnsi(held.value(*rows[i])) != wanted[i])
+      keys += std::string(rows[i]->key) + "\n";
+  }
+  return keys;
+}
+
+std::string Set(const Command& command, CommandServices& services) {
+  const settings::Rows rows{command.row};
+  TextTable values;
   values.show(*command.row, command.value);
-  settings::ValuesToEngine(services.config, {command.row}, values);
+  const std::string changed =
+      command.verbose ? ChangedKeys(services, rows, settings::EngineValues(rows, values)) : "";
+  settings::ValuesToEngine(services.config, rows, values);
+  return changed;
 }
 
 // The engine's values through the settings-file writer: into the file, or into a new
@@ -62,40 +131,70 @@ std::string Joined(const std::vector<std::string>& keys) {
   return joined;
 }
 
-// What Read Ini then Set Config would store, except that a file lacking a key is
-// refused rather than sending its "ERROR".
-void Import(const Command& command, CommandServices& services) {
-  const settings::Rows rows = settings::EngineTransferRows(services.isWinNT);
+// The file's values for the engine's rows as the file holds them; a file lacking a key
+// is refused rather than sending its "ERROR".
+void ReadImportFile(const Command& command, CommandServices& services, const settings::Rows& rows,
+                    settings::SettingValues& values) {
   const settings::FileKeys keys = settings::ReadFileKeys(services.profile, command.file, rows);
   const std::vector<std::string> missing = settings::KeysMissing(rows, keys);
   if (!missing.empty()) {
     throw std::runtime_error(Local(settings::FileNameText(command.file)) + " lacks " +
-                             Joined(missing) + "; nothing was stored");
+                             Joined(missing));
   }
-  settings::ValueTable values;
   settings::FileKeysToValues(rows, keys, values);
+}
+
+// What Read Ini then Set Config would store, except that the file's values pass the same
+// checks as `set`: a FALSE/TRUE setting's word in any letter case is stored in capitals,
+// anything else is refused.
+std::string Import(const Command& command, CommandServices& services) {
+  const settings::Rows rows = settings::EngineTransferRows(services.isWinNT);
+  TextTable values;
+  ReadImportFile(command, services, rows, values);
+  const std::string changed =
+      command.verbose ? ChangedKeys(services, rows, settings::EngineValues(rows, values)) : "";
   settings::ValuesToEngine(services.config, rows, values);
+  return changed;
+}
+
+// "KEY: engine-value -> file-value" for each value that import would change.
+CommandOutput Diff(const Command& command, CommandServices& services) {
+  const settings::Rows rows = settings::EngineTransferRows(services.isWinNT);
+  TextTable fileValues;
+  ReadImportFile(command, services, rows, fileValues);
+  const std::vector<std::string> wanted = settings::EngineValues(rows, fileValues);
+  TextTable held;
+  settings::EngineToValues(services.config, rows, held);
+  CommandOutput output;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const QString engineValue = held.value(*rows[i]);
+    if (platform::toAnsi(engineValue) == wanted[i]) continue;
+    output.text += std::string(rows[i]->key) + ": " + Local(engineValue) + " -> " +
+                   Local(platform::fromAnsi(wanted[i])) + "\n";
+    output.differences = true;
+  }
+  return output;
 }
 
 }  // namespace
 
-std::string RunCommand(const Command& command, CommandServices& services) {
+CommandOutput RunCommand(const Command& command, CommandServices& services) {
   switch (command.kind) {
     case CommandKind::Help:
     case CommandKind::Version:
       break;  // answered before the engine is started
     case CommandKind::List:
-      return List(services);
+      return {List(command, services)};
     case CommandKind::Get:
-      return Get(command, services);
+      return {Get(command, services)};
     case CommandKind::Set:
-      Set(command, services);
-      return {};
+      return {Set(command, services)};
     case CommandKind::Export:
-      return Export(command, services);
+      return {Export(command, services)};
     case CommandKind::Import:
-      Import(command, services);
-      return {};
+      return {Import(command, services)};
+    case CommandKind::Diff:
+      return Diff(command, services);
   }
   return {};
 }
@@ -103,35 +202,45 @@ std::string RunCommand(const Command& command, CommandServices& services) {
 std::string VersionText() { return "ravelstone-cli " RAVELSTONE_VERSION "\n"; }
 
 std::string HelpText() {
-  return R"(Usage: ravelstone-cli COMMAND [OPERAND...]
+  return R"(Usage: ravelstone-cli [OPTION...] COMMAND [OPERAND...]
 Views and changes the database engine's persistent configuration, and moves it to and
 from a settings file, without a display.
 
 Commands:
-  list               every setting the engine holds on this platform, KEY=value,
-                     in catalogue order
-  get KEY            print one value
-  set KEY VALUE      store one value
-  export [FILE|-]    the engine's values as a settings file: its 5 sections and the
-                     engine's 26 keys in catalogue order; standard output for - or no
-                     FILE; other lines of an existing FILE are kept
-  import FILE        store the engine's 26 values from a settings file; a file that
-                     lacks any of them is refused and nothing is stored
-  --help             this text
-  --version          the program's version
+  list [--json]        every setting the engine holds on this platform, KEY=value,
+                       in catalogue order; --json: one JSON object, values in UTF-8
+  get KEY              print one value
+  set [-v] KEY VALUE   store one value
+  export [FILE|-]      the engine's values as a settings file: its 5 sections and the
+                       engine's 26 keys in catalogue order; standard output for - or no
+                       FILE; other lines of an existing FILE are kept
+  import [-v] FILE|-   store the engine's 26 values from a settings file (standard
+                       input for -), all of them or none; a file that lacks any of them
+                       or holds a refused value is refused and nothing is stored
+  diff FILE|-          for each value import would change, KEY: engine-value -> file-value
+
+Options:
+  -v, --verbose        import, set: print the key of each value that changed
+  --json               list: print one JSON object
+  -h, --help           this text
+  -V, --version        the program's version
+  --                   the arguments after it are operands, even when they start with -
 
 KEY is a settings-file key (LANGDRIVER, LOCALSHARE, TABLENETDIR, ...) in any
 letter case. Of SHAREDMEMLOCATION-95 and SHAREDMEMLOCATION-NT only the one of this
 platform is an engine key. A FALSE/TRUE setting takes FALSE or TRUE in any letter
-case and is stored in capitals; as in the window, it shows TRUE only for the exact
-text TRUE. Every value is checked before the first one is stored: single-byte text of
-at most 127 characters for the engine, on one line for a settings file.
+case, in set and import alike, and is stored in capitals; as in the window, it shows
+TRUE only for the exact text TRUE. Every value is checked before the first one is
+stored: single-byte text of at most 127 characters on one line, with no NUL.
+Success prints nothing unless asked; messages go to standard error.
 
-Exit status: 0 done; 1 a failure (its message on standard error); 2 a usage error
-(unknown command or key, wrong number of operands, a FALSE/TRUE value that is neither).
+Exit status: 0 done (diff: no differences); 1 a failure (its message on standard
+error); 2 a usage error (unknown command, option or key, wrong number of operands, a
+FALSE/TRUE value of set that is neither); 3 diff found differences.
 
 Example: copy one machine's configuration to another
   ravelstone-cli export site.INI        (on the first machine)
+  ravelstone-cli diff site.INI          (on the second: what would change)
   ravelstone-cli import site.INI        (on the second)
   ravelstone-cli set localshare true
 )";

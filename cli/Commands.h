@@ -20,10 +20,16 @@ struct CommandServices {
   bool isWinNT;  // chooses the engine's shared-memory location key
 };
 
+struct CommandOutput {
+  std::string text;          // for standard output
+  bool differences = false;  // diff: the file would change a value
+};
+
 // Runs `command`, one of those that need the engine (help and version do not), and gives
-// back what it prints on standard output, in the user's local encoding. A failure throws with the
-// system's message; a refused transfer has stored and written nothing.
-std::string RunCommand(const Command& command, CommandServices& services);
+// back what it prints on standard output: in the user's local encoding, JSON in UTF-8. A
+// failure throws with the system's message; a refused transfer has stored and written
+// nothing.
+CommandOutput RunCommand(const Command& command, CommandServices& services);
 
 // The text of --help and of --version.
 std::string HelpText();

@@ -1,6 +1,8 @@
 // ravelstone-cli: the engine's configuration and the settings file from a script, with
 // no display.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "EngineLink.h"
 #include "ErrorOutput.h"
 #include "Exceptions.h"
+#include "FileSystem.h"
 #include "LibraryLoader.h"
 #include "Messages.h"
 #include "ProfileFile.h"
@@ -24,12 +27,21 @@ namespace {
 constexpr int kDone = 0;
 constexpr int kFailure = 1;
 constexpr int kUsageError = 2;
+constexpr int kDifferences = 3;  // diff: the file would change a value
 
 constexpr std::uint16_t kPlatformWindowsNT = 2;
 
+// Writes `text` on standard output; on a failure, says so with the system's reason.
 bool PrintOutput(const std::string& text) {
-  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-         std::fflush(stdout) == 0;
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
+    return true;
+  const int reason = errno;
+  cli::PrintError(settings::DisplayText(
+      QStringLiteral("Unable to write to standard output") +
+      (reason != 0 ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(reason))
+                   : QString())));
+  return false;
 }
 
 // The start-up's engine check, held for the whole command: the engine stays started
@@ -61,35 +73,62 @@ class HeldEngineStart {
   bool started_;
 };
 
-void PrintEngineError(DBIResult status) {
-  cli::PrintError(platform::fromAnsi(dbe::EDBEngineError(status).message()));
+QString EngineErrorText(DBIResult status) {
+  return platform::fromAnsi(dbe::EDBEngineError(status).message());
+}
+
+// A failure's message; an import that fails has stored nothing (the engine keeps the
+// command's changes together until its last stop), and says so.
+void PrintFailure(const cli::Command& command, const QString& message) {
+  if (command.kind != cli::CommandKind::Import) {
+    cli::PrintError(settings::DisplayText(message));
+    return;
+  }
+  cli::PrintError(settings::DisplayText(message + QStringLiteral("; nothing was stored")));
+}
+
+// A second line when the installation record the engine link reads is not where the
+// program looked for it, which is the usual cause of an engine that does not start.
+void PrintMissingRecord(const std::string& registryPath) {
+  if (platform::makeFileSystem()->fileExists(registryPath)) return;
+  cli::PrintError(settings::DisplayText(QStringLiteral("the installation record ") +
+                                        settings::FileNameText(registryPath) +
+                                        QStringLiteral(" does not exist")));
 }
 
 int Run(const cli::Command& command, bool isWinNT) {
-  const auto registry = platform::makeRegistryFile(
-      platform::PathBesideProgram(platform::RunningProgramPath(), RAVELSTONE_REGISTRY_FROM_BIN));
+  const std::string registryPath =
+      platform::PathBesideProgram(platform::RunningProgramPath(), RAVELSTONE_REGISTRY_FROM_BIN);
+  const auto registry = platform::makeRegistryFile(registryPath);
   const auto loader = platform::makeSystemLibraryLoader();
   dbe::EngineLink engine(*loader, *registry);
   HeldEngineStart start(engine);
   if (start.startStatus() != DBIERR_NONE) {
     // The window's message for an engine that does not start.
-    PrintEngineError(start.startStatus());
+    PrintFailure(command, EngineErrorText(start.startStatus()));
+    PrintMissingRecord(registryPath);
     return kFailure;
   }
 
   dbe::EngineConfigAccess config(engine);
   const auto profile = platform::makeProfileFile();
   cli::CommandServices services{config, *profile, isWinNT};
-  if (!PrintOutput(cli::RunCommand(command, services))) {
-    cli::PrintError(QStringLiteral("Unable to write to standard output"));
+  cli::CommandOutput output;
+  try {
+    output = cli::RunCommand(command, services);
+  } catch (const std::exception& e) {
+    PrintFailure(command, settings::MessageText(e));
     return kFailure;
   }
-  // A stop that fails is a failure of the command, as it is of the window's start-up check.
+  // The last stop stores the command's changes; one that fails is a failure of the
+  // command, as it is of the window's start-up check. Nothing is printed before it, so
+  // that what import and set print has been stored.
   if (const DBIResult stopStatus = start.Stop(); stopStatus != DBIERR_NONE) {
-    PrintEngineError(stopStatus);
+    PrintFailure(command, EngineErrorText(stopStatus));
     return kFailure;
   }
-  return kDone;
+  if (!PrintOutput(output.text)) return kFailure;
+  return output.differences ? kDifferences : kDone;
 }
 
 }  // namespace

@@ -70,16 +70,15 @@ bool Succeeded(const platform::LoadResult& result) {
   return result.failure == platform::LoadFailure::None && result.library != nullptr;
 }
 
-// Tries the current directory, each installed folder, then the standard search; the
-// status of the last failure when none of them has the library.
+// Tries each installed folder, then the standard search; the status of the last failure
+// when none of them has the library. The working folder is never tried: whoever can write
+// a file there could otherwise have it run in the place of the engine.
 DBIResult LoadEngineLibrary(platform::LibraryLoader& loader, const platform::Registry& registry,
                             std::unique_ptr<platform::Library>& library) {
-  platform::LoadResult result = loader.loadFromCurrentDirectory(kEngineLibraryName);
-  if (!Succeeded(result)) {
-    for (const std::string& folder : InstalledLibraryFolders(registry)) {
-      result = loader.loadFromFolder(folder, kEngineLibraryName);
-      if (Succeeded(result)) break;
-    }
+  platform::LoadResult result;
+  for (const std::string& folder : InstalledLibraryFolders(registry)) {
+    result = loader.loadFromFolder(folder, kEngineLibraryName);
+    if (Succeeded(result)) break;
   }
   if (!Succeeded(result)) result = loader.loadFromStandardSearch(kEngineLibraryName);
   if (!Succeeded(result)) {

@@ -67,10 +67,6 @@ LoadResult notFound(std::string detail) {
 
 class SystemLibraryLoader : public LibraryLoader {
  public:
-  LoadResult loadFromCurrentDirectory(const std::string& fileName) override {
-    return loadFromFolder(".", fileName);
-  }
-
   LoadResult loadFromFolder(const std::string& folder, const std::string& fileName) override {
     if (folder.empty()) return notFound("no folder to load " + fileName + " from");
     // The found path always holds a "/", so the loader opens exactly that file.

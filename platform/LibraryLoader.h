@@ -30,12 +30,10 @@ struct LoadResult {
 class LibraryLoader {
  public:
   virtual ~LibraryLoader() = default;
-  // Loads the file named `fileName` from the process's current directory; the stored
-  // name may differ in letter case.
-  virtual LoadResult loadFromCurrentDirectory(const std::string& fileName) = 0;
   // Loads the file named `fileName` from `folder`; the stored name may differ in case.
   virtual LoadResult loadFromFolder(const std::string& folder, const std::string& fileName) = 0;
-  // Loads `fileName` through the platform's standard library search.
+  // Loads `fileName` through the platform's standard library search, which does not look
+  // in the process's current directory.
   virtual LoadResult loadFromStandardSearch(const std::string& fileName) = 0;
 };
 

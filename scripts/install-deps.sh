@@ -11,6 +11,7 @@ packages=(
   fonts-dejavu-core fonts-liberation
   locales desktop-file-utils appstream hyperfine binutils
   acl attr
+  ansible-core
 )
 missing=()
 for p in "${packages[@]}"; do

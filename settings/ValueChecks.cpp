@@ -9,13 +9,38 @@ namespace {
 
 [[noreturn]] void Refuse(const CatalogueRow& row, const std::string& reason) {
   // The name is plain ASCII, so it is single-byte text as it stands.
-  throw dbe::EDatabaseError("The value of " + SettingName(row).toStdString() + " " + reason);
+  const std::string separator = reason.starts_with(",") ? "" : " ";
+  throw dbe::EDatabaseError("The value of " + SettingName(row).toStdString() + separator + reason);
 }
 
 std::string SingleByteValue(const CatalogueRow& row, const QString& value) {
   std::optional<std::string> bytes = platform::toAnsi(value);
   if (!bytes) Refuse(row, "holds a character that cannot be stored as single-byte text");
   return std::move(*bytes);
+}
+
+// What every value must be wherever it goes: the engine keeps single-byte text, the file's
+// reader ends a line at either line-break character, and a NUL would end the value early
+// in the engine and in the file alike.
+std::string CommonChecks(const CatalogueRow& row, const QString& value) {
+  std::string bytes = SingleByteValue(row, value);
+  if (bytes.find_first_of("\r\n") != std::string::npos) Refuse(row, "holds a line break");
+  if (bytes.find('\0') != std::string::npos) Refuse(row, "holds a NUL character");
+  return bytes;
+}
+
+// A FALSE/TRUE setting's value as the engine stores it: one of the two words, in capitals.
+void CheckFalseTrue(const CatalogueRow& row, std::string& bytes) {
+  if (row.kind != ControlKind::FalseTrueBox) return;
+  const std::optional<QString> word = FalseTrueWord(QString::fromLatin1(bytes));
+  if (!word) {
+    // The key too, when the setting's name differs from it: the value came in under it.
+    const std::string key(row.key);
+    const bool keyNamed = SettingName(row).startsWith(QString::fromLatin1(key) + " (");
+    Refuse(row, (keyNamed ? "" : ", key " + key + ",") + std::string(" is '") + bytes +
+                    "', not FALSE or TRUE");
+  }
+  bytes = word->toStdString();
 }
 
 // Checks every row's value with `check` before any is given back.
@@ -25,7 +50,7 @@ std::vector<std::string> CheckedValues(const std::vector<const CatalogueRow*>& r
   std::vector<std::string> checked;
   checked.reserve(rows.size());
   for (const CatalogueRow* row : rows) {
-    std::string bytes = SingleByteValue(*row, values.value(*row));
+    std::string bytes = CommonChecks(*row, values.value(*row));
     check(*row, bytes);
     checked.push_back(std::move(bytes));
   }
@@ -34,9 +59,19 @@ std::vector<std::string> CheckedValues(const std::vector<const CatalogueRow*>& r
 
 }  // namespace
 
+std::optional<QString> FalseTrueWord(const QString& text) {
+  // ASCII letter case only: no other letter stands for one of the two words.
+  for (const QChar c : text)
+    if (c.unicode() > 0x7F) return std::nullopt;
+  const QString upper = text.toUpper();
+  if (upper == QLatin1String("FALSE") || upper == QLatin1String("TRUE")) return upper;
+  return std::nullopt;
+}
+
 std::vector<std::string> EngineValues(const std::vector<const CatalogueRow*>& rows,
                                       const SettingValues& values) {
-  return CheckedValues(rows, values, [](const CatalogueRow& row, const std::string& bytes) {
+  return CheckedValues(rows, values, [](const CatalogueRow& row, std::string& bytes) {
+    CheckFalseTrue(row, bytes);
     if (bytes.size() > dbe::kMaxValueLength)
       Refuse(row, "is longer than " + std::to_string(dbe::kMaxValueLength) + " characters");
   });
@@ -44,10 +79,7 @@ std::vector<std::string> EngineValues(const std::vector<const CatalogueRow*>& ro
 
 std::vector<std::string> FileValues(const std::vector<const CatalogueRow*>& rows,
                                     const SettingValues& values) {
-  return CheckedValues(rows, values, [](const CatalogueRow& row, const std::string& bytes) {
-    // The file's reader ends a line at either character, so neither can be kept.
-    if (bytes.find_first_of("\r\n") != std::string::npos) Refuse(row, "holds a line break");
-  });
+  return CheckedValues(rows, values, [](const CatalogueRow&, std::string&) {});
 }
 
 }  // namespace settings

@@ -1,7 +1,10 @@
 // The checks every value passes before a transfer sends the first one, so that a
-// refused transfer has stored or written nothing.
+// refused transfer has stored or written nothing. The window, `set` and `import` all come
+// through here, so a value is taken or refused the same way whichever way it came in.
 #pragma once
 
+#include <QString>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,13 +12,18 @@
 
 namespace settings {
 
+// FALSE or TRUE in any letter case, in capitals; nothing for any other text.
+std::optional<QString> FalseTrueWord(const QString& text);
+
 // The rows' values as the engine stores them: single-byte text of at most 127
-// characters. Throws EDatabaseError naming the first setting whose value fails.
+// characters on one line with no NUL, a FALSE/TRUE row's word in capitals. Throws
+// EDatabaseError naming the first setting whose value fails.
 std::vector<std::string> EngineValues(const std::vector<const CatalogueRow*>& rows,
                                       const SettingValues& values);
 
-// The rows' values as the settings file keeps them: single-byte text on one line.
-// Throws EDatabaseError naming the first setting whose value fails.
+// The rows' values as the settings file keeps them: single-byte text on one line with no
+// NUL (a FALSE/TRUE row's text as the window shows it). Throws EDatabaseError naming the first
+// setting whose value fails.
 std::vector<std::string> FileValues(const std::vector<const CatalogueRow*>& rows,
                                     const SettingValues& values);
 

@@ -104,7 +104,6 @@ TEST(ParseArguments, EachCommandItsOperandsAndTheirRules) {
       {{}, false, false, {}, nullptr, {}, {}, "no command given"},
       {{"show"}, false, false, {}, nullptr, {}, {}, "unknown command 'show'"},
       {{"LIST"}, false, false, {}, nullptr, {}, {}, "unknown command 'LIST'"},
-      {{"-h"}, false, false, {}, nullptr, {}, {}, "unknown command '-h'"},
       {{"list", "x"}, false, false, {}, nullptr, {}, {}, "'list' takes 0 operands, not 1"},
       {{"get"}, false, false, {}, nullptr, {}, {}, "'get' takes 1 operand, not 0"},
       {{"get", "MODE", "MODE"}, false, false, {}, nullptr, {}, {}, "'get' takes 1 operand, not 2"},
@@ -112,7 +111,15 @@ TEST(ParseArguments, EachCommandItsOperandsAndTheirRules) {
       {{"set", "MODE", "1", "2"}, false, false, {}, nullptr, {}, {}, "not 3"},
       {{"export", "a", "b"}, false, false, {}, nullptr, {}, {}, "takes 0 operands or 1, not 2"},
       {{"import"}, false, false, {}, nullptr, {}, {}, "'import' takes 1 operand, not 0"},
-      {{"--help", "list"}, false, false, {}, nullptr, {}, {}, "not 1"},
+      {{"-x", "list"}, false, false, {}, nullptr, {}, {}, "unknown option '-x'"},
+      {{"set", "AMSTRING", "-x"}, false, false, {}, nullptr, {}, {}, "unknown option '-x'"},
+      {{"get", "-v", "MODE"}, false, false, {}, nullptr, {}, {}, "'get' takes no option '-v'"},
+      {{"list", "--verbose"}, false, false, {}, nullptr, {}, {}, "'list' takes no option"},
+      {{"import", "--json", "a"}, false, false, {}, nullptr, {}, {}, "'import' takes no option"},
+      {{"diff"}, false, false, {}, nullptr, {}, {}, "'diff' takes 1 operand, not 0"},
+      {{"--"}, false, false, {}, nullptr, {}, {}, "no command given"},
+      // after "--" nothing is an option
+      {{"--", "--help"}, false, false, {}, nullptr, {}, {}, "unknown command '--help'"},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -137,6 +144,53 @@ TEST(ParseArguments, EachCommandItsOperandsAndTheirRules) {
     }
     EXPECT_EQ(command.value, c.value);
     EXPECT_EQ(command.file, c.file);
+  }
+}
+
+// The options every command knows, those of one command, and "--" and "-".
+TEST(ParseArguments, OptionsTheirEndAndStandardStreams) {
+  struct OptionCase {
+    std::vector<std::string> arguments;
+    CommandKind kind;
+    bool verbose;
+    bool json;
+    std::string file;
+    QString value;
+  };
+  const std::vector<OptionCase> cases = {
+      {{"-h"}, CommandKind::Help, false, false, {}, {}},
+      {{"--help"}, CommandKind::Help, false, false, {}, {}},
+      {{"-V"}, CommandKind::Version, false, false, {}, {}},
+      {{"--version"}, CommandKind::Version, false, false, {}, {}},
+      // help answers wherever it is asked, before any other check
+      {{"--help", "list"}, CommandKind::Help, false, false, {}, {}},
+      {{"get", "NOSUCHKEY", "-h"}, CommandKind::Help, false, false, {}, {}},
+      {{"list", "--json"}, CommandKind::List, false, true, {}, {}},
+      {{"import", "-v", "site.INI"}, CommandKind::Import, true, false, "site.INI", {}},
+      {{"import", "site.INI", "--verbose"}, CommandKind::Import, true, false, "site.INI", {}},
+      {{"set", "--verbose", "MODE", "x"}, CommandKind::Set, true, false, {}, "x"},
+      {{"diff", "site.INI"}, CommandKind::Diff, false, false, "site.INI", {}},
+      // "-" is standard input or output, "--" ends the options
+      {{"import", "-"}, CommandKind::Import, false, false, "/dev/stdin", {}},
+      {{"diff", "-"}, CommandKind::Diff, false, false, "/dev/stdin", {}},
+      {{"export", "--"}, CommandKind::Export, false, false, {}, {}},
+      {{"export", "--", "-"}, CommandKind::Export, false, false, {}, {}},
+      {{"export", "--", "--"}, CommandKind::Export, false, false, "--", {}},
+      {{"export", "--", "-v"}, CommandKind::Export, false, false, "-v", {}},
+      {{"import", "-v", "--", "-h"}, CommandKind::Import, true, false, "-h", {}},
+      {{"set", "AMSTRING", "--", "-x"}, CommandKind::Set, false, false, {}, "-x"},
+      {{"set", "--", "AMSTRING", "--"}, CommandKind::Set, false, false, {}, "--"},
+  };
+  for (const OptionCase& c : cases) {
+    std::string line;
+    for (const std::string& argument : c.arguments) line += argument + " ";
+    SCOPED_TRACE(line);
+    const cli::Command command = cli::ParseArguments(c.arguments, false);
+    EXPECT_EQ(command.kind, c.kind);
+    EXPECT_EQ(command.verbose, c.verbose);
+    EXPECT_EQ(command.json, c.json);
+    EXPECT_EQ(command.file, c.file);
+    EXPECT_EQ(command.value, c.value);
   }
 }
 

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <map>
@@ -19,8 +21,19 @@ struct Result {
   std::string err;
 };
 
-Result RunProgram(const QString& program, const QStringList& arguments) {
+// Where a child's standard streams and working folder are, when not the test's own.
+struct Streams {
+  QString inputFile;         // standard input comes from here
+  QString outputFile;        // standard output goes here
+  QString workingDirectory;  // the child's working folder
+};
+
+Result RunProgram(const QString& program, const QStringList& arguments,
+                  const Streams& streams = {}) {
   QProcess process;
+  if (!streams.inputFile.isEmpty()) process.setStandardInputFile(streams.inputFile);
+  if (!streams.outputFile.isEmpty()) process.setStandardOutputFile(streams.outputFile);
+  if (!streams.workingDirectory.isEmpty()) process.setWorkingDirectory(streams.workingDirectory);
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.remove("DISPLAY");
   environment.remove("WAYLAND_DISPLAY");
@@ -61,8 +74,8 @@ class InstalledCli : public ::testing::Test {
     ASSERT_EQ(install.exitCode, 0) << install.err;
   }
 
-  Result Cli(const QStringList& arguments) {
-    return RunProgram(work_.filePath("prefix/bin/ravelstone-cli"), arguments);
+  Result Cli(const QStringList& arguments, const Streams& streams = {}) {
+    return RunProgram(work_.filePath("prefix/bin/ravelstone-cli"), arguments, streams);
   }
   std::map<std::string, std::string> Engine() {
     const Result list = Cli({"list"});
@@ -113,7 +126,7 @@ TEST_F(InstalledCli, ImportStoresWhatReadIniThenSetConfigWouldOrNothingAtAll) {
        {{"LANGDRIVER", "langdriver = LATINWE0 "},
         {"LOCALSHARE", "LOCALSHARE=TRUE"},
         {"MEMSIZE", "MEMSIZE=32"},
-        {"YEARBIASED", "YEARBIASED=true"},  // not the exact text TRUE: FALSE, as the window
+        {"YEARBIASED", "YEARBIASED=true"},  // either word in any case, stored in capitals
         {"AMSTRING", "AMSTRING=vorm. caf\xE9"},
         {"THOUSANDSEPARATOR", "THOUSANDSEPARATOR=" + std::string(127, 'y')}},
        0,
@@ -121,7 +134,7 @@ TEST_F(InstalledCli, ImportStoresWhatReadIniThenSetConfigWouldOrNothingAtAll) {
        {{"LANGDRIVER", "LATINWE0"},
         {"LOCALSHARE", "TRUE"},
         {"MEMSIZE", "32"},
-        {"YEARBIASED", "FALSE"},
+        {"YEARBIASED", "TRUE"},
         {"AMSTRING", "vorm. caf\xC3\xA9"},
         {"THOUSANDSEPARATOR", std::string(127, 'y')}}},
       {"keys missing",
@@ -133,13 +146,19 @@ TEST_F(InstalledCli, ImportStoresWhatReadIniThenSetConfigWouldOrNothingAtAll) {
        {{"LANGDRIVER", "LANGDRIVER=" + longValue}, {"MEMSIZE", "MEMSIZE=32"}},
        1,
        "ravelstone-cli: The value of LANGDRIVER (System Initialization Settings) is longer than "
-       "127 characters.\n",
+       "127 characters; nothing was stored.\n",
        {}},
       {"last value too long",
        {{"MEMSIZE", "MEMSIZE=32"}, {"THOUSANDSEPARATOR", "THOUSANDSEPARATOR=" + longValue}},
        1,
        "ravelstone-cli: The value of THOUSANDSEPARATOR (System Formats Number Settings) is "
-       "longer than 127 characters.\n",
+       "longer than 127 characters; nothing was stored.\n",
+       {}},
+      {"a FALSE/TRUE value that is neither word, as set refuses it",
+       {{"MEMSIZE", "MEMSIZE=32"}, {"LOCALSHARE", "LOCALSHARE=yes"}},
+       1,
+       "ravelstone-cli: The value of LOCAL SHARE (System Initialization Settings), key "
+       "LOCALSHARE, is 'yes', not FALSE or TRUE; nothing was stored.\n",
        {}},
   };
   const std::map<std::string, std::string> defaults = Engine();
@@ -201,7 +220,17 @@ TEST_F(InstalledCli, RefusedSetStoresNothingAndFileNamesKeepTheirCharacters) {
        "ravelstone-cli: The value of AMSTRING (System Formats Time Settings) holds a character "
        "that cannot be stored as single-byte text.\n"},
       {{"set", "LOCALSHARE", "1"}, 2, "Try 'ravelstone-cli --help'.\n"},
+      {{"set", "AMSTRING", "a\nb"},
+       1,
+       "ravelstone-cli: The value of AMSTRING (System Formats Time Settings) holds a line "
+       "break.\n"},
       {{"get", "SHAREDMEMLOCATION-NT"}, 2, "Try 'ravelstone-cli --help'.\n"},
+      {{"get", "NOSUCHKEY"},
+       2,
+       "ravelstone-cli: unknown key 'NOSUCHKEY'\nTry 'ravelstone-cli --help'.\n"},
+      {{"set", "--verbose", "AMSTRING", "-x"},
+       2,
+       "ravelstone-cli: unknown option '-x'\nTry 'ravelstone-cli --help'.\n"},
       {{"export", folder + "/site.INI"},
        1,
        "ravelstone-cli: Unable to write to " + (folder + "/site.INI").toStdString() + ".\n"},
@@ -224,6 +253,134 @@ TEST_F(InstalledCli, WithoutTheEngineLibraryTheWindowsMessageAndStatusOne) {
   EXPECT_EQ(result.err,
             "ravelstone-cli: An error occurred while attempting to initialize the Database Engine "
             "(error $2108)\n");
+}
+
+TEST_F(InstalledCli, ConventionsOfOtherCommandLineTools) {
+  const std::map<std::string, std::string> defaults = Engine();
+  WriteFile("defaults.INI", EditedExport({}));
+  const std::string defaultsText = EditedExport({});
+  struct Step {
+    QStringList arguments;
+    QString input;  // the file on standard input
+    int exitCode;
+    std::string out;  // exactly, or its start when it ends in "..."
+  };
+  const std::vector<Step> steps = {
+      {{"-h"}, {}, 0, "Usage: ravelstone-cli ..."},
+      {{"-V"}, {}, 0, "ravelstone-cli 1..."},
+      {{"list", "--help"}, {}, 0, "Usage: ravelstone-cli ..."},
+      // quiet success; -v names each key that changed, and only those
+      {{"set", "MEMSIZE", "48"}, {}, 0, ""},
+      {{"set", "-v", "MEMSIZE", "64"}, {}, 0, "MEMSIZE\n"},
+      {{"set", "--verbose", "MEMSIZE", "64"}, {}, 0, ""},
+      {{"set", "-v", "LOCALSHARE", "true"}, {}, 0, "LOCALSHARE\n"},
+      {{"set", "AMSTRING", "--", "-x"}, {}, 0, ""},
+      {{"get", "--", "amstring"}, {}, 0, "-x\n"},
+      {{"diff", Path("defaults.INI")},
+       {},
+       3,
+       "LOCALSHARE: TRUE -> " + defaults.at("LOCALSHARE") + "\nMEMSIZE: 64 -> " +
+           defaults.at("MEMSIZE") + "\nAMSTRING: -x -> " + defaults.at("AMSTRING") + "\n"},
+      // - is standard input
+      {{"import", "-v", "-"}, Path("defaults.INI"), 0, "LOCALSHARE\nMEMSIZE\nAMSTRING\n"},
+      {{"diff", "-"}, Path("defaults.INI"), 0, ""},
+      {{"import", "--verbose", Path("defaults.INI")}, {}, 0, ""},
+      // after --, - is still standard output and -- a file
+      {{"export", "--", "-"}, {}, 0, "[Init]\r\n..."},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.arguments.join(' ').toStdString());
+    const Result result = Cli(step.arguments, {step.input, {}, Path(".")});
+    EXPECT_EQ(result.exitCode, step.exitCode) << result.err;
+    EXPECT_TRUE(result.err.empty()) << result.err;
+    if (step.out.ends_with("...")) {
+      EXPECT_TRUE(result.out.starts_with(step.out.substr(0, step.out.size() - 3))) << result.out;
+    } else {
+      EXPECT_EQ(result.out, step.out);
+    }
+  }
+  EXPECT_EQ(Engine(), defaults);
+
+  const Result exported = Cli({"export", "--", "--"}, {{}, {}, Path(".")});
+  EXPECT_EQ(exported.exitCode, 0) << exported.err;
+  QFile dashes(Path("--"));
+  ASSERT_TRUE(dashes.open(QIODevice::ReadOnly));
+  EXPECT_EQ(dashes.readAll().toStdString(), defaultsText);
+
+  const Result differing = Cli({"diff", Path("no-such.INI")});
+  EXPECT_EQ(differing.exitCode, 1);
+  EXPECT_EQ(Cli({"diff", "NOSUCHKEY", "x"}).exitCode, 2);
+}
+
+TEST_F(InstalledCli, ListAsJsonHoldsTheKeysInOrderAndTheValuesAsUnicode) {
+  ASSERT_EQ(Cli({"set", "TABLENETDIR", QString::fromUtf8("/srv/caf\xC3\xA9/net")}).exitCode, 0);
+  ASSERT_EQ(Cli({"set", "AMSTRING", "say \"a\\b\"\t"}).exitCode, 0);
+  const Result plain = Cli({"list"});
+  const Result json = Cli({"list", "--json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  QJsonParseError error;
+  const QJsonDocument document =
+      QJsonDocument::fromJson(QByteArray::fromStdString(json.out), &error);
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out;
+  ASSERT_TRUE(document.isObject());
+  const QJsonObject object = document.object();
+  std::map<std::string, std::string> fromJson;
+  for (auto it = object.begin(); it != object.end(); ++it)
+    fromJson[it.key().toStdString()] = it.value().toString().toStdString();
+  EXPECT_EQ(fromJson, Parse(plain.out));
+  EXPECT_EQ(fromJson.at("TABLENETDIR"), "/srv/caf\xC3\xA9/net");
+  EXPECT_EQ(fromJson.at("AMSTRING"), "say \"a\\b\"\t");
+  // the keys stand in the order list prints them
+  std::size_t previous = 0;
+  for (const QString& line : QString::fromStdString(plain.out).split('\n', Qt::SkipEmptyParts)) {
+    const std::string key = line.section('=', 0, 0).toStdString();
+    const std::size_t at = json.out.find("\"" + key + "\":");
+    ASSERT_NE(at, std::string::npos) << key;
+    EXPECT_GT(at, previous) << key;
+    previous = at;
+  }
+}
+
+TEST_F(InstalledCli, AFailedWriteToStandardOutputIsAFailure) {
+  for (const QStringList& arguments : {QStringList{"list"}, QStringList{"export", "-"},
+                                       QStringList{"list", "--json"}, QStringList{"--help"}}) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    const Result result = Cli(arguments, {{}, "/dev/full", {}});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err,
+              "ravelstone-cli: Unable to write to standard output: No space left on device.\n");
+  }
+}
+
+TEST_F(InstalledCli, WithoutTheInstallationRecordASecondLineNamesTheFileLookedFor) {
+  const QString record = Path("prefix/etc/ravelstone/machine.reg");
+  ASSERT_TRUE(QFile::rename(record, Path("machine.reg.away")));
+  const Result got = Cli({"get", "MEMSIZE"});
+  EXPECT_EQ(got.exitCode, 1);
+  EXPECT_EQ(got.err,
+            "ravelstone-cli: An error occurred while attempting to initialize the Database Engine "
+            "(error $2108)\nravelstone-cli: the installation record " +
+                QDir::cleanPath(record).toStdString() + " does not exist.\n");
+  const Result imported = Cli({"import", Path("any.INI")});
+  EXPECT_EQ(imported.exitCode, 1);
+  EXPECT_TRUE(imported.err.starts_with(
+      "ravelstone-cli: An error occurred while attempting to initialize the Database Engine "
+      "(error $2108); nothing was stored.\n"))
+      << imported.err;
+}
+
+TEST_F(InstalledCli, ALibraryPlantedInTheWorkingFolderIsNeverLoaded) {
+  const std::string installed = Engine().at("MEMSIZE");
+  for (const char* planted : {"DBE32.DLL", "dbe32.dll", "Dbe32.Dll"}) {
+    SCOPED_TRACE(planted);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QFile::copy(RAVELSTONE_PLANTED_LIBRARY, folder.filePath(planted)));
+    const Result result = Cli({"get", "MEMSIZE"}, {{}, {}, folder.path()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, installed + "\n");
+    EXPECT_FALSE(QFile::exists(folder.filePath("planted-ran")));
+  }
 }
 
 }  // namespace

@@ -43,7 +43,14 @@ step "a changed configuration goes from the first machine to the second"
 "$first" set LOCALSHARE true
 "$first" set TABLENETDIR '/srv/café/net'
 "$first" export "$work/site.INI"
-"$second" import "$work/site.INI"
+status=0
+"$second" diff "$work/site.INI" >"$work/diff" || status=$?
+[[ $status -eq 3 ]] || fail "status $status from diff of a changed configuration"
+grep -qx 'LOCALSHARE: FALSE -> TRUE' "$work/diff" || fail "diff shows: $(cat "$work/diff")"
+[[ $("$second" import -v "$work/site.INI") == $'LANGDRIVER\nLOCALSHARE\nTABLENETDIR' ]] ||
+  fail "import -v named other keys"
+"$second" diff "$work/site.INI" >"$work/diff" || fail "diff after the import differs"
+[[ ! -s $work/diff ]] || fail "diff after the import printed $(cat "$work/diff")"
 diff <("$first" list) <("$second" list) || fail "the second machine holds other values"
 [[ $("$second" get localshare) == TRUE ]] || fail "LOCALSHARE did not arrive"
 [[ $("$second" get TABLENETDIR) == '/srv/café/net' ]] || fail "TABLENETDIR did not arrive"

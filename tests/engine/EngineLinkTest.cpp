@@ -49,7 +49,6 @@ TEST_F(EngineLinkTest, TriesEachPlaceInTurnAndReportsTheLastFailure) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.last));
     FakeLibraryLoader places;
-    places.places["current"] = {c.earlier, {}};
     places.places["folder C:\\one"] = {c.earlier, {}};
     places.places["folder C:\\two\\"] = {c.earlier, {}};
     places.places["standard"] = {c.last, {}};
@@ -57,7 +56,7 @@ TEST_F(EngineLinkTest, TriesEachPlaceInTurnAndReportsTheLastFailure) {
     dbe::EngineLink failing(places, registry);
 
     EXPECT_EQ(failing.DbiInit(nullptr), c.status);
-    EXPECT_THAT(places.attempts, ElementsAre("current: DBE32.DLL", "folder C:\\one: DBE32.DLL",
+    EXPECT_THAT(places.attempts, ElementsAre("folder C:\\one: DBE32.DLL",
                                              "folder C:\\two\\: DBE32.DLL", "standard: DBE32.DLL"));
     EXPECT_FALSE(failing.libraryLoaded());
     EXPECT_EQ(failing.startCount(), 0);
@@ -70,8 +69,8 @@ TEST_F(EngineLinkTest, StopsAtTheFirstPlaceThatHasTheLibrary) {
   loader.places["folder C:\\two"] = Found();
   int environment = 0;
   EXPECT_EQ(link.DbiInit(&environment), 0);
-  EXPECT_THAT(loader.attempts, ElementsAre("current: DBE32.DLL", "folder C:\\one: DBE32.DLL",
-                                           "folder C:\\two: DBE32.DLL"));
+  EXPECT_THAT(loader.attempts,
+              ElementsAre("folder C:\\one: DBE32.DLL", "folder C:\\two: DBE32.DLL"));
   ASSERT_EQ(script.inits.size(), 1u);
   EXPECT_EQ(script.inits[0].first, 500);
   EXPECT_EQ(script.inits[0].second, &environment);
@@ -97,7 +96,7 @@ TEST_F(EngineLinkTest, AnUnreadableInstallationRecordNamesNoFolders) {
     places.places["standard"] = Found();
     dbe::EngineLink linked(places, unreadable);
     EXPECT_EQ(linked.DbiInit(nullptr), 0);
-    EXPECT_THAT(places.attempts, ElementsAre("current: DBE32.DLL", "standard: DBE32.DLL"));
+    EXPECT_THAT(places.attempts, ElementsAre("standard: DBE32.DLL"));
     EXPECT_EQ(unreadable.keysClosed, unreadable.keysOpened);
   }
 }
@@ -115,7 +114,7 @@ TEST_F(EngineLinkTest, AFailedStartReleasesTheLibraryItLoaded) {
     script = {};
     script.initStatus = c.initStatus;
     FakeLibraryLoader places;
-    places.places["current"] = Found(c.exported);
+    places.places["standard"] = Found(c.exported);
     dbe::EngineLink failing(places, registry);
     EXPECT_EQ(failing.DbiInit(nullptr), c.expected);
     EXPECT_EQ(script.librariesReleased, 1);
@@ -129,7 +128,7 @@ TEST_F(EngineLinkTest, CountsStartsAndReleasesTheLibraryAtTheLastStop) {
   installInFolder();
   EXPECT_EQ(link.DbiInit(nullptr), 0);
   EXPECT_EQ(link.DbiInit(nullptr), 0);
-  EXPECT_EQ(loader.attempts.size(), 2u);  // loaded once: current directory, then the folder
+  EXPECT_EQ(loader.attempts.size(), 1u);  // loaded once, from the folder
   EXPECT_EQ(link.startCount(), 2);
 
   EXPECT_EQ(link.DbiExit(), 0);

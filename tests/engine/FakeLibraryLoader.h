@@ -91,13 +91,10 @@ inline Candidate Found(std::set<std::string> exported = kAllFunctions) {
 
 class FakeLibraryLoader : public platform::LibraryLoader {
  public:
-  // Keyed "current", "folder <path>", "standard"; an unscripted place holds nothing.
+  // Keyed "folder <path>", "standard"; an unscripted place holds nothing.
   std::map<std::string, Candidate> places;
   std::vector<std::string> attempts;
 
-  platform::LoadResult loadFromCurrentDirectory(const std::string& fileName) override {
-    return attempt("current", fileName);
-  }
   platform::LoadResult loadFromFolder(const std::string& folder,
                                       const std::string& fileName) override {
     return attempt("folder " + folder, fileName);

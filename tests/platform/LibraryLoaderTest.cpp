@@ -54,15 +54,6 @@ TEST(LibraryLoader, LoadsFromAFolderWhateverTheCaseOfTheName) {
   }
 }
 
-TEST(LibraryLoader, LoadsFromTheCurrentDirectory) {
-  TempDir dir;
-  std::filesystem::copy_file(kFixtureDir + "/Versioned.so", dir.path() / "DBE32.DLL");
-  CurrentDirectory inside(dir.path());
-  auto result = makeSystemLibraryLoader()->loadFromCurrentDirectory("Dbe32.dll");
-  ASSERT_EQ(result.failure, LoadFailure::None) << result.detail;
-  EXPECT_EQ(callAnswer(*result.library), 42);
-}
-
 // The user's locale, as the program's application object sets it, for as long as it
 // lives.
 class ProcessLocale {
