@@ -1,119 +1,157 @@
 #include "AccessQueue.h"
 
-#include <sys/ipc.h>
-#include <sys/sem.h>
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <thread>
 
 #include "EngineFailure.h"
-#include "StoreLocation.h"
-#include "StoreSchema.h"
 
 namespace standin {
 namespace {
 
-constexpr int kProjectId = 'R';
-
-// The queue is a set of three semaphores: the turn; the count of processes using the
-// queue; and a gate held while one joins or leaves, so that the last to leave removes
-// the queue without removing it from under one that is joining. The turn and the gate
-// are free at zero, as a new set starts, so a new queue needs no opening step that a
-// process could die in the middle of.
-constexpr unsigned short kTurn = 0;
-constexpr unsigned short kUsers = 1;
-constexpr unsigned short kGate = 2;
-constexpr int kSemaphores = 3;
-
-timespec untilDeadline(std::chrono::steady_clock::time_point deadline) {
-  const auto left = std::max(deadline - std::chrono::steady_clock::now(),
-                             std::chrono::steady_clock::duration::zero());
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
-  const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds);
-  return timespec{static_cast<time_t>(seconds.count()), static_cast<long>(nanoseconds.count())};
+// Layout of the queue file's locks: the gate guards the ticket counter (the file's first
+// eight bytes); each line's turns are the bytes of its tickets above its base.
+constexpr off_t kGateLength = 8;
+constexpr std::int64_t kTickets = std::int64_t{1} << 40;
+constexpr off_t lineBase(AccessQueue::Line line) {
+  return line == AccessQueue::Line::Access ? kTickets : 2 * kTickets;
 }
 
-// Waits until the semaphore `which` is free and takes it, both at once, until
-// `deadline` at most. Waiters are served in the order they came. Released by the kernel
-// if this process ends holding it. False with errno set otherwise (EAGAIN once the
-// deadline passed, EIDRM when the queue was removed).
-bool take(int queue, unsigned short which, std::chrono::steady_clock::time_point deadline) {
-  sembuf operations[] = {{which, 0, 0}, {which, 1, SEM_UNDO}};
+using Clock = std::chrono::steady_clock;
+
+// Places, tests or removes the lock `type` on [start, start + length) of the file's open
+// description. For a test, `type` becomes what holds the range (F_UNLCK when nothing does).
+bool lockRange(int fd, int command, short &type, off_t start, off_t length) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = start;
+  range.l_len = length;
   for (;;) {
-    const timespec timeout = untilDeadline(deadline);
-    if (::semtimedop(queue, operations, 2, &timeout) == 0) return true;
+    if (::fcntl(fd, command, &range) == 0) {
+      type = range.l_type;
+      return true;
+    }
     if (errno != EINTR) return false;
   }
 }
 
-void release(int queue, unsigned short which) {
-  sembuf operation{which, -1, SEM_UNDO};
-  ::semop(queue, &operation, 1);
+bool tryLock(int fd, short type, off_t start, off_t length) {
+  return lockRange(fd, F_OFD_SETLK, type, start, length);
 }
 
-std::chrono::steady_clock::time_point boundFromNow() {
-  return std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockWaitMilliseconds);
+void unlock(int fd, off_t start, off_t length) {
+  short type = F_UNLCK;
+  lockRange(fd, F_OFD_SETLK, type, start, length);
 }
 
-// Counts this process among the queue's users until it leaves or ends.
-bool enter(int queue) {
-  if (!take(queue, kGate, boundFromNow())) return false;
-  sembuf join{kUsers, 1, SEM_UNDO};
-  const bool joined = ::semop(queue, &join, 1) == 0;
-  release(queue, kGate);
-  return joined;
+// Sleeps a little longer each time, up to a millisecond, never past `deadline`; false
+// once the deadline has passed.
+bool pause(std::chrono::microseconds &step, Clock::time_point deadline) {
+  const auto now = Clock::now();
+  if (now >= deadline) return false;
+  std::this_thread::sleep_for(std::min<Clock::duration>(step, deadline - now));
+  step = std::min(step * 2, std::chrono::microseconds(1000));
+  return true;
 }
 
-// The queue of the store, made when there is none; -1 when the system keeps none.
-int joinQueue(const std::string &path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return -1;
-  // Keyed by the store's folder, which outlives the file: a store deleted and made again
-  // keeps its queue, and a queue that killed processes left is found again. Stores that
-  // share a folder share a queue, which only orders them.
-  const key_t key = ::ftok(storeFolder(path).c_str(), kProjectId);
-  if (key == -1) return -1;
-  // Whoever may read the store may queue for it, as readings take turns too.
-  const auto readers = info.st_mode & 0444;
-  const int mode = static_cast<int>(readers | readers >> 1);
-  // A queue removed between finding it and joining it is looked for again.
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    const int queue = ::semget(key, kSemaphores, IPC_CREAT | mode);
-    if (queue < 0) return -1;
-    if (enter(queue)) return queue;
-    if (errno != EIDRM && errno != EINVAL) return -1;
+// The next ticket, taken under the gate, with its byte locked before the gate is given
+// on: whoever takes a later ticket then finds this one held. Nothing else is ordered by
+// the gate, which is held for a few system calls only.
+std::int64_t takeTicket(int fd, short type, off_t base, Clock::time_point deadline) {
+  auto step = std::chrono::microseconds(20);
+  while (!tryLock(fd, F_WRLCK, 0, kGateLength)) {
+    if ((errno != EAGAIN && errno != EACCES) || !pause(step, deadline))
+      throw EngineFailure(DBIERR_STORE_BUSY);
   }
-  return -1;
+  std::int64_t counter = 0;
+  if (::pread(fd, &counter, sizeof counter, 0) != static_cast<ssize_t>(sizeof counter)) counter = 0;
+  // A counter that a crash left as anything fits the ticket space again; a wrap orders
+  // one round of turns wrongly, and SQLite's own locking still keeps them apart.
+  std::int64_t ticket = (counter + 1) & (kTickets - 1);
+  while (!tryLock(fd, type, base + ticket, 1)) {
+    if (errno != EAGAIN && errno != EACCES) {
+      unlock(fd, 0, kGateLength);
+      throw EngineFailure(DBIERR_STORE_IO);
+    }
+    ticket = (ticket + 1) & (kTickets - 1);
+  }
+  const bool counted =
+      ::pwrite(fd, &ticket, sizeof ticket, 0) == static_cast<ssize_t>(sizeof ticket);
+  unlock(fd, 0, kGateLength);
+  if (!counted) {
+    unlock(fd, base + ticket, 1);
+    throw EngineFailure(DBIERR_STORE_IO);
+  }
+  return ticket;
+}
+
+// Whether every earlier ticket of the line that this turn must wait for is given on: an
+// exclusive turn waits for every earlier one, a shared turn for earlier exclusive ones.
+bool earlierGone(int fd, short type, off_t base, std::int64_t ticket) {
+  if (ticket == 0) return true;
+  short probe = type;
+  if (!lockRange(fd, F_OFD_GETLK, probe, base, ticket)) throw EngineFailure(DBIERR_STORE_IO);
+  return probe == F_UNLCK;
+}
+
+// Read-write for each class of user that may write the store, and nothing for the others:
+// a user who may only read the store cannot open its queue.
+mode_t queueMode(mode_t storeMode) {
+  const mode_t writers = storeMode & 0222;
+  return writers | writers << 1;
+}
+
+// Owner and mode are kept where the file system can hold them; on one that cannot (FAT),
+// its mount decides, as for the store itself.
+void matchStore(int fd, const struct stat &store) {
+  if (::fchown(fd, static_cast<uid_t>(-1), store.st_gid) != 0) {
+    // Only the owner of the store's group, or root, can give the file that group.
+  }
+  if (::fchmod(fd, queueMode(store.st_mode)) != 0) {
+    // Refused where the file system keeps no modes.
+  }
+}
+
+platform::FileDescriptor openQueue(const std::string &path, const struct stat &store) {
+  const std::string name = path + "-queue";
+  platform::FileDescriptor file(
+      ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (file.valid()) {
+    matchStore(file.get(), store);
+    return file;
+  }
+  return platform::FileDescriptor(::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
 }
 
 }  // namespace
 
-AccessQueue::AccessQueue(const std::string &path) : semaphore_(joinQueue(path)) {}
+AccessQueue::AccessQueue(const std::string &path, const struct stat &store)
+    : file_(openQueue(path, store)) {}
 
-AccessQueue::~AccessQueue() {
-  if (semaphore_ < 0) return;
-  if (!take(semaphore_, kGate, boundFromNow())) return;
-  sembuf leave{kUsers, -1, SEM_UNDO | IPC_NOWAIT};
-  ::semop(semaphore_, &leave, 1);
-  if (::semctl(semaphore_, kUsers, GETVAL) == 0) {
-    ::semctl(semaphore_, 0, IPC_RMID);
-  } else {
-    release(semaphore_, kGate);
+AccessQueue::Turn::Turn(const AccessQueue &queue, Line line, bool exclusive,
+                        Clock::time_point deadline) {
+  if (!queue.file_.valid()) return;
+  const int fd = queue.file_.get();
+  const short type = exclusive ? F_WRLCK : F_RDLCK;
+  const off_t base = lineBase(line);
+  const std::int64_t ticket = takeTicket(fd, type, base, deadline);
+  auto step = std::chrono::microseconds(20);
+  while (!earlierGone(fd, type, base, ticket)) {
+    if (!pause(step, deadline)) {
+      unlock(fd, base + ticket, 1);
+      throw EngineFailure(DBIERR_STORE_BUSY);
+    }
   }
-}
-
-AccessQueue::Turn::Turn(const AccessQueue &queue, std::chrono::steady_clock::time_point deadline) {
-  if (queue.semaphore_ < 0) return;
-  if (!take(queue.semaphore_, kTurn, deadline)) {
-    if (errno == EAGAIN) throw EngineFailure(DBIERR_STORE_BUSY);
-    return;  // the queue is gone: SQLite's lock alone decides
-  }
-  semaphore_ = queue.semaphore_;
+  fd_ = fd;
+  slot_ = base + ticket;
 }
 
 AccessQueue::Turn::~Turn() {
-  if (semaphore_ >= 0) release(semaphore_, kTurn);
+  if (fd_ >= 0) unlock(fd_, slot_, 1);
 }
 
 }  // namespace standin

@@ -1,41 +1,54 @@
 // The order in which processes use one store. SQLite's own waiting retries after sleeps,
 // so a process can miss every moment the store is free while others keep committing;
-// each reading or change here first waits its turn in a queue that the kernel keeps in
-// arrival order and hands on from one process to the next.
+// each reading and commit here first waits its turn, and each session's changes wait for
+// the session before, in the order they came.
+//
+// The queue is a file beside the store (`<store>-queue`) that only those who may write
+// the store may open, holding a ticket counter; a turn is a lock on the byte of its
+// ticket, taken on the file's open description, so the kernel drops it when its process
+// ends. Whoever cannot open the file (a user who may only read the store) reads
+// unqueued, by SQLite's locking alone, and can neither hold nor reorder the queue.
 #pragma once
 
+#include <sys/stat.h>
 #include <chrono>
+#include <cstdint>
 #include <string>
-#include <utility>
+
+#include "FileDescriptor.h"
 
 namespace standin {
 
 class AccessQueue {
  public:
-  // The queue of the store at `path`, shared by every process using a store in that
-  // folder. Without one (the system keeps none) turns are free, and SQLite's locking
-  // alone keeps readings and changes apart.
-  explicit AccessQueue(const std::string &path);
-  // The last process to leave the queue removes it from the system.
-  ~AccessQueue();
-  AccessQueue(AccessQueue &&other) noexcept : semaphore_(std::exchange(other.semaphore_, -1)) {}
-  AccessQueue &operator=(AccessQueue &&) = delete;
+  // The queue of the store at `path`, whose file status is `store`. The file is made when
+  // missing, with the store's group and read-write only for the classes that may write
+  // the store.
+  AccessQueue(const std::string &path, const struct stat &store);
 
-  // One process's turn: waited for until `deadline` (then EngineFailure(STORE_BUSY)) and
-  // given to the next in the queue when it goes out of scope, or when its process ends.
+  // Separate lines, so that a reading waits only for a commit, never for a session.
+  enum class Line : std::uint8_t {
+    Access,    // every reading (shared) and commit (exclusive)
+    Sessions,  // a session's changes, from its first change to its last stop
+  };
+
+  // One turn, waited for until `deadline` (then EngineFailure(STORE_BUSY)) and given on
+  // when it goes out of scope, or when its process ends. Free when there is no queue.
   class Turn {
    public:
-    Turn(const AccessQueue &queue, std::chrono::steady_clock::time_point deadline);
+    Turn(const AccessQueue &queue, Line line, bool exclusive,
+         std::chrono::steady_clock::time_point deadline);
     ~Turn();
     Turn(const Turn &) = delete;
     Turn &operator=(const Turn &) = delete;
 
    private:
-    int semaphore_ = -1;  // -1 when no turn is held
+    int fd_ = -1;  // -1 when no turn is held
+    std::int64_t slot_ = 0;
   };
 
  private:
-  int semaphore_ = -1;  // -1 when there is no queue
+  platform::FileDescriptor file_;  // not valid when there is no queue for this process
 };
 
 }  // namespace standin

@@ -1,5 +1,6 @@
 #include "ConfigCursor.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -25,24 +26,38 @@ void fillRecord(const ConfigEntry &entry, CFGDesc &record) {
   record.bHasSubnodes = entry.isNode ? 1 : 0;
 }
 
-ConfigCursor::ConfigCursor(std::vector<ConfigEntry> entries, bool readOnly)
-    : entries_(std::move(entries)), readOnly_(readOnly) {}
+ConfigCursor::ConfigCursor(ConfigStore &store, NodeId node, std::vector<ConfigEntry> firstPage,
+                           bool readOnly)
+    : store_(store), node_(node), readOnly_(readOnly), page_(std::move(firstPage)) {}
 
 void ConfigCursor::rewind() {
+  if (!onFirstPage_) {
+    page_ = store_.entriesAfter(node_, ConfigStore::Key{INT64_MIN, INT64_MIN}, kPage);
+    onFirstPage_ = true;
+  }
   next_ = 0;
   current_.reset();
 }
 
 bool ConfigCursor::fetchNext(CFGDesc &record) {
-  if (next_ >= entries_.size()) {
+  if (next_ >= page_.size() && !page_.empty() && !pageIsLast()) {
+    const ConfigEntry &last = page_.back();
+    auto following = store_.entriesAfter(node_, {last.position, last.id}, kPage);
+    if (!following.empty()) {
+      page_ = std::move(following);
+      onFirstPage_ = false;
+      next_ = 0;
+    }
+  }
+  if (next_ >= page_.size()) {
     current_.reset();
     return false;
   }
   current_ = next_++;
-  fillRecord(entries_[*current_], record);
+  fillRecord(page_[*current_], record);
   return true;
 }
 
-ConfigEntry *ConfigCursor::current() { return current_ ? &entries_[*current_] : nullptr; }
+ConfigEntry *ConfigCursor::current() { return current_ ? &page_[*current_] : nullptr; }
 
 }  // namespace standin

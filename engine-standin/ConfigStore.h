@@ -1,16 +1,21 @@
-// The engine's persistent configuration, kept in an SQLite database file.
+// The engine's persistent configuration, kept in an SQLite database file. One store is
+// opened for one engine session (first start to last stop), and the session's changes
+// are one transaction.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "AccessQueue.h"
 #include "ConfigEntry.h"
 #include "Sqlite.h"
+#include "dbe32.h"
 
 namespace standin {
 
@@ -19,25 +24,53 @@ class ConfigStore {
   // Opens the store at `path`, first creating it with the default configuration when
   // no file is there. Throws EngineFailure; an existing file is never changed here.
   static std::unique_ptr<ConfigStore> open(const std::string &path);
+  ~ConfigStore();
 
-  // The entries directly below the node named by `levels` (outermost first), in the
-  // store's order. Throws EngineFailure(DBIERR_NODE_NOT_FOUND) when there is no such node.
-  std::vector<ConfigEntry> entriesBelow(const std::vector<std::string> &levels) const;
+  // Where a node's entries continue: after the entry at (position, id).
+  using Key = std::pair<std::int64_t, std::int64_t>;
 
-  // Replaces the value of the value entry `id` in one durable transaction, after waiting
-  // for this process's turn in the store's queue, as every reading does. The first change of a
-  // session first checks the whole store and refuses a damaged one (DBIERR_STORE_DAMAGED).
-  void replaceValue(std::int64_t id, std::string_view value);
+  // The node named by `levels` (outermost first) and its first `count` entries, read in
+  // one state of the store. Throws EngineFailure(DBIERR_NODE_NOT_FOUND) when there is no
+  // such node.
+  std::pair<NodeId, std::vector<ConfigEntry>> openNode(const std::vector<std::string> &levels,
+                                                       std::size_t count);
+
+  // The next at most `count` entries of `node` after `after`, in the store's order.
+  std::vector<ConfigEntry> entriesAfter(NodeId node, Key after, std::size_t count);
+
+  // Every reading crosses the node's entries in its index with a second index and with
+  // the table, and refuses a store where they differ (DBIERR_STORE_DAMAGED).
+
+  // Replaces the value of the value entry `entry` within the session's transaction. The
+  // session's first change waits for the sessions before it and takes the store's write
+  // lock, held until the session ends. The entry is checked against both indexes first.
+  void replaceValue(const ConfigEntry &entry, std::string_view value);
+
+  // Makes the session's changes durable, all together; throws EngineFailure (nothing of
+  // them stored) when that fails or when one of them failed before.
+  void finishSession();
+
+  // A change of the session failed: none of its changes is stored, later ones are
+  // refused with the first failure's status, which the session's end reports too.
+  void failSession(DBIResult status);
 
  private:
-  ConfigStore(Connection db, AccessQueue queue) : db_(std::move(db)), queue_(std::move(queue)) {}
+  struct Session;
+  ConfigStore(Connection db, AccessQueue queue);
 
-  // The row id of the node; nothing for the root, which has no row.
-  std::optional<std::int64_t> findNode(const std::vector<std::string> &levels) const;
+  // Runs `read` in one read transaction, after a turn, or within the session's own
+  // transaction when it has one.
+  template <typename Read>
+  auto reading(Read &&read);
+
+  std::vector<ConfigEntry> page(NodeId node, Key after, std::size_t count);
+  NodeId findNode(const std::vector<std::string> &levels);
+  void beginSession();
 
   Connection db_;
   AccessQueue queue_;
-  bool checked_ = false;  // the whole store was found sound in this session
+  std::unique_ptr<Session> session_;  // from the session's first change
+  std::optional<DBIResult> failure_;  // the first change of the session that failed
 };
 
 }  // namespace standin

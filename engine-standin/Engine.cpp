@@ -1,6 +1,7 @@
 #include "Engine.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "EngineFailure.h"
@@ -22,10 +23,10 @@ void Engine::start(std::uint16_t version) {
 
 void Engine::stop() {
   if (starts_ == 0) throw EngineFailure(DBIERR_NOT_INITIALIZED);
-  if (--starts_ == 0) {
-    cursors_.clear();
-    store_.reset();
-  }
+  if (--starts_ > 0) return;
+  cursors_.clear();
+  const auto store = std::move(store_);
+  store->finishSession();
 }
 
 ConfigStore &Engine::store() {
@@ -37,7 +38,8 @@ hDBICur Engine::openCursor(std::string_view nodePath, bool readOnly) {
   auto &configuration = store();
   const auto levels = splitNodePath(nodePath);
   if (!levels) throw EngineFailure(DBIERR_NODE_NOT_FOUND);
-  auto cursor = std::make_unique<ConfigCursor>(configuration.entriesBelow(*levels), readOnly);
+  auto [node, firstPage] = configuration.openNode(*levels, ConfigCursor::kPage);
+  auto cursor = std::make_unique<ConfigCursor>(configuration, node, std::move(firstPage), readOnly);
   const auto key = ++lastHandle_;
   cursors_.emplace(key, std::move(cursor));
   return reinterpret_cast<hDBICur>(key);
@@ -53,8 +55,23 @@ void Engine::closeCursor(hDBICur handle) {
   if (cursors_.erase(handleKey(handle)) == 0) throw EngineFailure(DBIERR_INVALID_HANDLE);
 }
 
-void Engine::modifyCurrent(hDBICur handle, const CFGDesc &record) {
+void Engine::modifyCurrent(hDBICur handle, const void *buffer) {
+  try {
+    replaceCurrentValue(handle, buffer);
+  } catch (const EngineFailure &failure) {
+    if (store_) store_->failSession(failure.status());
+    throw;
+  } catch (const std::bad_alloc &) {
+    if (store_) store_->failSession(DBIERR_NO_MEMORY);
+    throw;
+  }
+}
+
+void Engine::replaceCurrentValue(hDBICur handle, const void *buffer) {
   auto &open = cursor(handle);
+  if (buffer == nullptr) throw EngineFailure(DBIERR_INVALID_PARAM);
+  CFGDesc record;
+  std::memcpy(&record, buffer, sizeof record);
   if (open.readOnly()) throw EngineFailure(DBIERR_READONLY_CURSOR);
   ConfigEntry *entry = open.current();
   if (entry == nullptr) throw EngineFailure(DBIERR_NO_CURRENT_RECORD);
@@ -62,8 +79,9 @@ void Engine::modifyCurrent(hDBICur handle, const CFGDesc &record) {
   // Only the value field is taken; it must hold its NUL within its own bytes.
   const void *end = std::memchr(record.szValue, '\0', sizeof record.szValue);
   if (end == nullptr) throw EngineFailure(DBIERR_INVALID_PARAM);
-  std::string value(record.szValue, static_cast<const char *>(end));
-  store().replaceValue(entry->id, value);
+  const char *text = record.szValue;
+  std::string value(text, static_cast<const char *>(end));
+  store().replaceValue(*entry, value);
   entry->value = std::move(value);
 }
 

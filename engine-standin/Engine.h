@@ -15,9 +15,12 @@ namespace standin {
 
 class Engine {
  public:
-  // The first start opens the store; later ones only count. Throws EngineFailure.
+  // The first start opens the store and begins a session; later ones only count.
+  // Throws EngineFailure.
   void start(std::uint16_t version);
-  // The last stop closes the store and every cursor still open.
+  // The last stop ends the session, storing its changes all together, and closes the
+  // store and every cursor still open. Throws EngineFailure when the session's changes
+  // were not stored, the engine being stopped all the same.
   void stop();
 
   hDBICur openCursor(std::string_view nodePath, bool readOnly);
@@ -25,9 +28,13 @@ class Engine {
   ConfigCursor &cursor(hDBICur handle);
   void closeCursor(hDBICur handle);
 
-  void modifyCurrent(hDBICur handle, const CFGDesc &record);
+  // Replaces the current entry's value with the value field of the record at `buffer`. A
+  // failure fails the whole session.
+  void modifyCurrent(hDBICur handle, const void *buffer);
 
  private:
+  void replaceCurrentValue(hDBICur handle, const void *buffer);
+
   ConfigStore &store();
 
   unsigned starts_ = 0;

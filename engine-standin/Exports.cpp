@@ -84,11 +84,7 @@ DBIResult DbiGetNextRecord(hDBICur hCursor, int32_t, void *pRecBuff, void *) {
 
 DBIResult DbiModifyRecord(hDBICur hCursor, void *pRecBuf, int32_t) {
   return guarded([&](Engine &engine) {
-    engine.cursor(hCursor);
-    if (pRecBuf == nullptr) return DBIResult{DBIERR_INVALID_PARAM};
-    CFGDesc record;
-    std::memcpy(&record, pRecBuf, sizeof record);
-    engine.modifyCurrent(hCursor, record);
+    engine.modifyCurrent(hCursor, pRecBuf);
     return DBIResult{DBIERR_NONE};
   });
 }

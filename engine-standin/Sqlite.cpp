@@ -88,6 +88,10 @@ std::int64_t Statement::columnInt(int column) const {
   return sqlite3_column_int64(stmt_.get(), column);
 }
 
+bool Statement::isNull(int column) const {
+  return sqlite3_column_type(stmt_.get(), column) == SQLITE_NULL;
+}
+
 std::string Statement::columnText(int column) const {
   const auto *text = sqlite3_column_text(stmt_.get(), column);
   if (text == nullptr) {

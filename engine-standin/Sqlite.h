@@ -44,6 +44,7 @@ class Statement {
   // Makes the statement ready to be stepped again; its bindings stay until replaced.
   void reset();
   std::int64_t columnInt(int column) const;
+  bool isNull(int column) const;
   // The column's bytes as stored; throws EngineFailure(STORE_DAMAGED) on NULL.
   std::string columnText(int column) const;
 

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <map>
@@ -122,19 +121,36 @@ class LockedFolder {
 
 // A journal with no store beside it is left from a store that is gone. SQLite would
 // play it into a new store of the same name, so it is given a name of its own, one that
-// no earlier journal set aside has, and kept for the administrator.
+// no earlier journal set aside has, and kept for the administrator. Only makers of the
+// store, each holding the folder, touch these names.
 void setAsideOrphanedJournal(const std::string &storePath) {
   const std::string journal = storePath + "-journal";
   if (!exists(journal)) return;
   for (int attempt = 1; attempt <= 1000; ++attempt) {
     const std::string aside = journal + ".orphaned-" + std::to_string(attempt);
-    if (::link(journal.c_str(), aside.c_str()) == 0) {
-      if (::unlink(journal.c_str()) != 0) throw EngineFailure(DBIERR_STORE_IO);
-      return;
-    }
-    if (errno != EEXIST) throw EngineFailure(DBIERR_STORE_IO);
+    if (exists(aside)) continue;
+    if (::rename(journal.c_str(), aside.c_str()) != 0) throw EngineFailure(DBIERR_STORE_IO);
+    return;
   }
   throw EngineFailure(DBIERR_STORE_IO);
+}
+
+// The store's mode: readable by all, and writable by the folder's group too when the
+// folder is, so that the group that may change the folder's contents may change the
+// store. The creator's umask has no say in who shares the machine's configuration.
+mode_t storeMode(const struct stat &folder) {
+  return (folder.st_mode & S_IWGRP) != 0 ? 0664 : 0644;
+}
+
+// An owner or mode the file system cannot hold (FAT) is left to its mount.
+bool keepsNoModes(int error) { return error == EPERM || error == ENOSYS || error == EOPNOTSUPP; }
+
+void giveStoreAccess(int fd, const struct stat &folder) {
+  if ((folder.st_mode & S_IWGRP) != 0 && ::fchown(fd, static_cast<uid_t>(-1), folder.st_gid) != 0 &&
+      !keepsNoModes(errno))
+    throw EngineFailure(DBIERR_STORE_IO);
+  if (::fchmod(fd, storeMode(folder)) != 0 && !keepsNoModes(errno))
+    throw EngineFailure(DBIERR_STORE_IO);
 }
 
 // Publishes `fd`, a file with no name yet, under `path`. False when the file system
@@ -147,42 +163,26 @@ bool linkUnnamedFile(int fd, const std::string &path) {
   throw EngineFailure(DBIERR_STORE_IO);
 }
 
-// A new, empty file beside the store, removed again when this goes out of scope; used
-// where the file system has no unnamed files.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const std::string &storePath) {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string candidate =
-          storePath + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-      FileDescriptor fd(::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-      if (fd.valid()) {
-        path_ = std::move(candidate);
-        fd_ = std::move(fd);
-        return;
-      }
-      if (errno != EEXIST) break;
-    }
-    throw EngineFailure(DBIERR_STORE_UNREADABLE);
+// The named file a store is written to where the file system has no unnamed files (FAT),
+// then renamed into place. It is made only under the folder's lock, so one found there is
+// left by a maker that was stopped, and goes.
+std::string namedNewStore(const std::string &storePath) { return storePath + ".new"; }
+
+void publishThroughNamedFile(const std::string &image, const std::string &path,
+                             const struct stat &folder) {
+  const std::string temporary = namedNewStore(path);
+  FileDescriptor fd(
+      ::open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.valid()) throw EngineFailure(DBIERR_STORE_UNREADABLE);
+  try {
+    giveStoreAccess(fd.get(), folder);
+    writeDurably(fd.get(), image);
+    // No store is there (the folder is held since that was seen), so nothing is replaced.
+    if (::rename(temporary.c_str(), path.c_str()) != 0) throw EngineFailure(DBIERR_STORE_IO);
+  } catch (...) {
+    ::unlink(temporary.c_str());
+    throw;
   }
-  TemporaryFile(const TemporaryFile &) = delete;
-  TemporaryFile &operator=(const TemporaryFile &) = delete;
-  ~TemporaryFile() { ::unlink(path_.c_str()); }
-
-  const std::string &path() const { return path_; }
-  int fd() const { return fd_.get(); }
-
- private:
-  std::string path_;
-  FileDescriptor fd_;
-};
-
-void publishThroughNamedFile(const std::string &image, const std::string &path) {
-  TemporaryFile temporary(path);
-  writeDurably(temporary.fd(), image);
-  if (::link(temporary.path().c_str(), path.c_str()) != 0 && errno != EEXIST)
-    throw EngineFailure(DBIERR_STORE_IO);
 }
 
 }  // namespace
@@ -192,16 +192,24 @@ void createStoreIfMissing(const std::string &path) {
   const std::string folder = storeFolder(path);
   const std::string image = defaultStoreImage();
 
-  FileDescriptor unnamed(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+  struct stat folderInfo {};
+  if (::stat(folder.c_str(), &folderInfo) != 0) throw EngineFailure(DBIERR_STORE_UNREADABLE);
+
+  FileDescriptor unnamed(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
   if (!unnamed.valid() && (errno == ENOENT || errno == EACCES || errno == EROFS))
     throw EngineFailure(DBIERR_STORE_UNREADABLE);
-  if (unnamed.valid()) writeDurably(unnamed.get(), image);
+  if (unnamed.valid()) {
+    giveStoreAccess(unnamed.get(), folderInfo);
+    writeDurably(unnamed.get(), image);
+  }
 
   LockedFolder locked(folder);
   if (exists(path)) return;  // another process published its store meanwhile: use that
+  if (::unlink(namedNewStore(path).c_str()) != 0 && errno != ENOENT)
+    throw EngineFailure(DBIERR_STORE_IO);
   setAsideOrphanedJournal(path);
   if (!unnamed.valid() || !linkUnnamedFile(unnamed.get(), path))
-    publishThroughNamedFile(image, path);
+    publishThroughNamedFile(image, path, folderInfo);
   locked.sync();
 }
 

@@ -31,6 +31,7 @@ void createSchema(sqlite3 *db) {
           " value TEXT NOT NULL);"
           "CREATE INDEX entries_by_parent ON entries(parent, position);",
           StoreAccess::Writing);
+  addCheckIndex(db);
   const std::string tags = "PRAGMA application_id = " + std::to_string(kApplicationId) +
                            "; PRAGMA user_version = " + std::to_string(kFormatVersion) + ";";
   execute(db, tags.c_str(), StoreAccess::Writing);
@@ -52,6 +53,18 @@ void checkIntegrity(sqlite3 *db) {
   // One finding is enough to refuse the store.
   Statement check(db, "PRAGMA integrity_check(1)", StoreAccess::Writing);
   if (!check.step() || check.columnText(0) != "ok") throw EngineFailure(DBIERR_STORE_DAMAGED);
+}
+
+bool hasCheckIndex(sqlite3 *db) {
+  Statement index(db, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'entries_check'",
+                  StoreAccess::Reading);
+  return index.step();
+}
+
+void addCheckIndex(sqlite3 *db) {
+  // The same key as entries_by_parent, in a b-tree of its own: one damaged page cannot
+  // change both alike. Values are in neither, so a change of a value writes neither.
+  execute(db, "CREATE INDEX entries_check ON entries(parent, position)", StoreAccess::Writing);
 }
 
 }  // namespace standin

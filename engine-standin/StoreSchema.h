@@ -17,6 +17,12 @@ void checkSchema(sqlite3 *db);
 // anywhere, indexes included (inside the caller's transaction).
 void checkIntegrity(sqlite3 *db);
 
+// Whether the second index over each node's entries, which readings cross the first
+// one with, is there (stores made by earlier engines lack it).
+bool hasCheckIndex(sqlite3 *db);
+// Adds it (inside the caller's transaction).
+void addCheckIndex(sqlite3 *db);
+
 // How long a change or a read waits for another process's lock.
 constexpr int kLockWaitMilliseconds = 5000;
 

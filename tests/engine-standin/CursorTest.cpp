@@ -165,6 +165,9 @@ TEST_F(CursorTest, UnterminatedValueFieldWritesNothing) {
   EXPECT_EQ(DBIERR_INVALID_PARAM, engine.modifyRecord(cursor, &record, 0));
   EXPECT_EQ(DBIERR_NONE, engine.closeCursor(&cursor));
   EXPECT_EQ("AM", get(kTime, "AMSTRING"));
+  // The refused change failed the session, which its end reports; the next one is free.
+  EXPECT_EQ(DBIERR_INVALID_PARAM, engine.exit());
+  ASSERT_EQ(DBIERR_NONE, engine.init(DBI_INTERFACE_VERSION, nullptr));
   // The longest value that fits goes through whole.
   const std::string longest(DBI_CFG_VALUE_SIZE - 1, 'Z');
   ASSERT_EQ(DBIERR_NONE, set(kTime, "AMSTRING", longest));

@@ -103,7 +103,8 @@ TEST_F(DamagedStoreTest, ReadOnlyStoreReadsButRefusesChanges) {
     std::strcpy(record.szValue, "64");
     if (engine.modifyRecord(cursor, &record, 0) != DBIERR_STORE_READONLY) return 4;
     engine.closeCursor(&cursor);
-    return engine.exit() == DBIERR_NONE ? 0 : 5;
+    // The refused change fails the session, and its end says so.
+    return engine.exit() == DBIERR_STORE_READONLY ? 0 : 5;
   });
   EXPECT_EQ(0, code);
   EXPECT_EQ(before, readBytes(storeFile));

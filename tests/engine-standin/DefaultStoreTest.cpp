@@ -47,12 +47,6 @@ const CatalogueValue kCatalogue[] = {
     {"\\SYSTEM\\FORMATS\\NUMBER\\", "THOUSANDSEPARATOR", ","},
 };
 
-std::vector<std::string> folderContents(const fs::path &folder) {
-  std::vector<std::string> names;
-  for (const auto &item : fs::directory_iterator(folder)) names.push_back(item.path().filename());
-  return names;
-}
-
 using DefaultStoreTest = StandinTest;
 
 TEST_F(DefaultStoreTest, FirstStartCreatesEveryCatalogueValueWithItsDefault) {
@@ -64,7 +58,7 @@ TEST_F(DefaultStoreTest, FirstStartCreatesEveryCatalogueValueWithItsDefault) {
   }
   EXPECT_EQ(6u, nodes.size());
   // Only the store itself is left: the file it was built in is gone.
-  EXPECT_EQ(std::vector<std::string>{"config.db"}, folderContents(storeFolder));
+  EXPECT_EQ(std::vector<std::string>{"config.db"}, storeFolderFiles(storeFolder));
 }
 
 TEST_F(DefaultStoreTest, NodesAreListedAsRecordsWithSubnodes) {

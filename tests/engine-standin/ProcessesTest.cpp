@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "ChildProcess.h"
@@ -20,17 +19,6 @@ class ProcessesTest : public StandinTest {
   // Forked children must not share a store connection with the parent: every test
   // starts its children while the engine is stopped here.
   void SetUp() override { ASSERT_FALSE(list(kTime).empty()); }
-
-  // Replaces one value on a cursor of the already started engine.
-  DBIResult write(const char *node, const std::string &name, const std::string &value) {
-    hDBICur cursor = nullptr;
-    CFGDesc record;
-    if (DBIResult status = openAt(node, name, cursor, record)) return status;
-    std::strcpy(record.szValue, value.c_str());
-    const DBIResult status = engine.modifyRecord(cursor, &record, 0);
-    engine.closeCursor(&cursor);
-    return status;
-  }
 };
 
 TEST_F(ProcessesTest, ValueWrittenInOneProcessIsReadInAnother) {
@@ -53,46 +41,6 @@ TEST_F(ProcessesTest, ValueWrittenInOneProcessIsReadInAnother) {
                                                                                              : 1;
   });
   EXPECT_EQ(0, reader.wait());
-}
-
-TEST_F(ProcessesTest, WriterKilledMidRunLeavesEveryValueOldOrNew) {
-  const auto defaults = list(kTime);
-  for (int round = 0; round < 3; ++round) {
-    SCOPED_TRACE(round);
-    Signal started;
-    ChildProcess writer([&] {
-      if (engine.init(DBI_INTERFACE_VERSION, nullptr) != DBIERR_NONE) return 1;
-      for (int i = 0; i < 100000; ++i) {
-        for (const auto &entry : defaults)
-          if (write(kTime, entry.name, "N" + std::to_string(i)) != DBIERR_NONE) return 2;
-        if (i == 10) started.raise();
-      }
-      return 0;
-    });
-    ASSERT_TRUE(started.awaitRaised());
-    writer.kill(SIGKILL);
-    ASSERT_EQ(-SIGKILL, writer.wait());
-
-    const auto after = list(kTime);
-    ASSERT_EQ(defaults.size(), after.size());
-    const std::regex written("N[0-9]+");
-    for (std::size_t i = 0; i < after.size(); ++i) {
-      EXPECT_EQ(defaults[i].name, after[i].name);
-      EXPECT_TRUE(after[i].value == defaults[i].value || std::regex_match(after[i].value, written))
-          << after[i].name << " = " << after[i].value;
-    }
-    // The store is whole and takes changes again.
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(storeFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr));
-    sqlite3_stmt *check = nullptr;
-    ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr));
-    ASSERT_EQ(SQLITE_ROW, sqlite3_step(check));
-    EXPECT_STREQ("ok", reinterpret_cast<const char *>(sqlite3_column_text(check, 0)));
-    sqlite3_finalize(check);
-    sqlite3_close(db);
-    EXPECT_EQ(DBIERR_NONE, set(kTime, "AMSTRING", "after"));
-    EXPECT_EQ("after", get(kTime, "AMSTRING"));
-  }
 }
 
 TEST_F(ProcessesTest, TwoWritersAtOnceLoseNothing) {
@@ -147,10 +95,7 @@ TEST_F(FirstStartTest, ProcessesStartingTogetherShareOneStoreAndKeepTheirChanges
     EXPECT_EQ(0, second.wait());
     EXPECT_EQ("mine", get(kTime, "AMSTRING"));
     EXPECT_EQ("mine", get(kTime, "PMSTRING"));
-    std::size_t files = 0;
-    for ([[maybe_unused]] const auto &item : std::filesystem::directory_iterator(storeFolder))
-      ++files;
-    EXPECT_EQ(1u, files);
+    EXPECT_EQ(1u, storeFolderFiles(storeFolder).size());
   }
 }
 

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -23,6 +24,16 @@ ScratchFolder::ScratchFolder() {
 ScratchFolder::~ScratchFolder() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> storeFolderFiles(const std::filesystem::path &folder) {
+  std::vector<std::string> names;
+  for (const auto &item : std::filesystem::directory_iterator(folder)) {
+    std::string name = item.path().filename().string();
+    if (!name.ends_with("-queue")) names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string readBytes(const std::filesystem::path &file) {

@@ -23,6 +23,10 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
+// The names in a store's folder, sorted, leaving out the stores' queue files, which stay
+// for good beside their stores.
+std::vector<std::string> storeFolderFiles(const std::filesystem::path &folder);
+
 std::string readBytes(const std::filesystem::path &file);
 void writeBytes(const std::filesystem::path &file, const std::string &bytes);
 

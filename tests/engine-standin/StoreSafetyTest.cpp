@@ -40,14 +40,6 @@ std::string query(const fs::path &database, const char *sql) {
   return first;
 }
 
-std::vector<std::string> filesIn(const fs::path &folder) {
-  std::vector<std::string> names;
-  for (const auto &item : fs::directory_iterator(folder))
-    names.push_back(item.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class StoreSafetyTest : public StandinTest {
  protected:
   void SetUp() override { ASSERT_FALSE(list(kInit).empty()); }
@@ -103,14 +95,15 @@ TEST_F(StoreSafetyTest, StoresOwnJournalStillUndoesTheKilledChange) {
   leaveHotJournal();
   EXPECT_EQ("99", get(kInit, "MEMSIZE"));
   EXPECT_EQ("ok", query(storeFile, "PRAGMA integrity_check"));
-  EXPECT_EQ(std::vector<std::string>{storeFile.filename().string()}, filesIn(storeFolder));
+  EXPECT_EQ(std::vector<std::string>{storeFile.filename().string()}, storeFolderFiles(storeFolder));
 }
 
-// Changes one byte of the row id held by the last entry of the store's index, so that
-// the index points at a row that is not there: reading other nodes never meets it.
-void damageIndexEntry(const fs::path &store) {
+// Changes one byte of the row id held by the last entry of the index `index`, so that
+// the index points at a row that is not there: the last entry of the node TABLE CREATE,
+// which no reading of another node meets.
+void damageIndexEntry(const fs::path &store, const std::string &index) {
   const int page = std::stoi(
-      query(store, "SELECT rootpage FROM sqlite_master WHERE name = 'entries_by_parent'"));
+      query(store, ("SELECT rootpage FROM sqlite_master WHERE name = '" + index + "'").c_str()));
   const int pageSize = std::stoi(query(store, "PRAGMA page_size"));
   auto bytes = readBytes(store);
   const std::size_t start = static_cast<std::size_t>(page - 1) * pageSize;
@@ -128,18 +121,110 @@ void damageIndexEntry(const fs::path &store) {
   writeBytes(store, bytes);
 }
 
-TEST_F(StoreSafetyTest, DamageThatReadingDoesNotMeetIsNeverWrittenOver) {
-  damageIndexEntry(storeFile);
-  ASSERT_NE("ok", query(storeFile, "PRAGMA integrity_check"));
-  const auto damaged = readBytes(storeFile);
+constexpr const char *kTableCreate = "\\DRIVERS\\TABLE\\TABLE CREATE\\";
 
-  EXPECT_EQ("32", get(kInit, "MEMSIZE"));
-  for (int session = 0; session < 2; ++session) {
-    SCOPED_TRACE(session);
-    EXPECT_EQ(DBIERR_STORE_DAMAGED, set(kInit, "MEMSIZE", "32"));
+TEST_F(StoreSafetyTest, DamagedIndexIsReportedOnReadingAndNeverWrittenOver) {
+  const auto sound = readBytes(storeFile);
+  for (const char *index : {"entries_by_parent", "entries_check"}) {
+    SCOPED_TRACE(index);
+    writeBytes(storeFile, sound);
+    damageIndexEntry(storeFile, index);
+    ASSERT_NE("ok", query(storeFile, "PRAGMA integrity_check"));
+    const auto damaged = readBytes(storeFile);
+
+    ASSERT_EQ(DBIERR_NONE, engine.init(DBI_INTERFACE_VERSION, nullptr));
+    hDBICur cursor = nullptr;
+    EXPECT_EQ(DBIERR_STORE_DAMAGED,
+              engine.openCfgInfoList(nullptr, DBI_OPEN_READONLY, DBI_CFG_PERSISTENT, kTableCreate,
+                                     &cursor));
+    EXPECT_EQ(nullptr, cursor);
+    EXPECT_EQ(DBIERR_NONE, engine.exit());
+    EXPECT_EQ(DBIERR_STORE_DAMAGED, set(kTableCreate, "LEVEL", "3"));
     EXPECT_EQ(damaged, readBytes(storeFile));
+    EXPECT_FALSE(fs::exists(storeFile.string() + "-journal"));
+    // Nodes the damage is not in are read and changed as before.
+    EXPECT_EQ(DBIERR_NONE, set(kInit, "MEMSIZE", "48"));
+    EXPECT_EQ("48", get(kInit, "MEMSIZE"));
   }
-  EXPECT_FALSE(fs::exists(storeFile.string() + "-journal"));
+}
+
+// Whether SQLite finds no damage in the database `bytes`, checked in memory.
+bool isSound(const std::string &bytes) {
+  sqlite3 *db = nullptr;
+  sqlite3_open(":memory:", &db);
+  auto *copy = static_cast<unsigned char *>(sqlite3_malloc64(bytes.size()));
+  std::memcpy(copy, bytes.data(), bytes.size());
+  bool sound = sqlite3_deserialize(db, "main", copy, static_cast<sqlite3_int64>(bytes.size()),
+                                   static_cast<sqlite3_int64>(bytes.size()),
+                                   SQLITE_DESERIALIZE_FREEONCLOSE) == SQLITE_OK;
+  sqlite3_stmt *check = nullptr;
+  sound = sound &&
+          sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK &&
+          sqlite3_step(check) == SQLITE_ROW && sqlite3_column_text(check, 0) != nullptr &&
+          std::strcmp(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok") == 0;
+  sqlite3_finalize(check);
+  sqlite3_close(db);
+  return sound;
+}
+
+// Every one-byte damage that SQLite can find, read through the engine, gives the
+// damaged-store status or the values as they were: never other values with success.
+TEST_F(StoreSafetyTest, NoDamageIsReadAsValues) {
+  const char *nodes[] = {"\\",
+                         "\\SYSTEM\\",
+                         kInit,
+                         "\\SYSTEM\\FORMATS\\DATE\\",
+                         "\\SYSTEM\\FORMATS\\TIME\\",
+                         "\\SYSTEM\\FORMATS\\NUMBER\\",
+                         "\\DRIVERS\\TABLE\\INIT\\",
+                         kTableCreate};
+  // Each node's entries as the callers read them, or the status that ended the reading.
+  auto readNode = [this](const char *node, DBIResult &status) {
+    std::vector<Entry> entries;
+    hDBICur cursor = nullptr;
+    status = engine.openCfgInfoList(nullptr, DBI_OPEN_READONLY, DBI_CFG_PERSISTENT, node, &cursor);
+    CFGDesc record;
+    while (status == DBIERR_NONE &&
+           (status = engine.getNextRecord(cursor, DBI_NO_LOCK, &record, nullptr)) == DBIERR_NONE)
+      entries.push_back({record.szNodeName, record.szValue, record.bHasSubnodes == 1});
+    if (status == DBIERR_EOF) status = DBIERR_NONE;
+    if (cursor) engine.closeCursor(&cursor);
+    return entries;
+  };
+  std::vector<std::vector<Entry>> sound;
+  DBIResult status = DBIERR_NONE;
+  ASSERT_EQ(DBIERR_NONE, engine.init(DBI_INTERFACE_VERSION, nullptr));
+  for (const char *node : nodes) sound.push_back(readNode(node, status));
+  ASSERT_EQ(DBIERR_NONE, engine.exit());
+
+  const auto pristine = readBytes(storeFile);
+  const std::size_t pageSize = std::stoul(query(storeFile, "PRAGMA page_size"));
+  int found = 0;
+  // The pages after the first, which hold the table and its indexes; every fifth byte,
+  // which keeps the run to seconds and still meets every kind of field.
+  for (std::size_t offset = pageSize; offset < pristine.size(); offset += 5) {
+    auto bytes = pristine;
+    bytes[offset] = static_cast<char>(bytes[offset] ^ 0x5A);
+    if (isSound(bytes)) continue;
+    ++found;
+    writeBytes(storeFile, bytes);
+    const DBIResult started = engine.init(DBI_INTERFACE_VERSION, nullptr);
+    if (started != DBIERR_NONE) {
+      EXPECT_EQ(DBIERR_STORE_DAMAGED, started) << "byte " << offset;
+      continue;
+    }
+    for (std::size_t n = 0; n < std::size(nodes); ++n) {
+      const auto entries = readNode(nodes[n], status);
+      if (status == DBIERR_NONE) {
+        EXPECT_EQ(sound[n], entries) << "byte " << offset << " node " << nodes[n];
+      } else {
+        EXPECT_EQ(DBIERR_STORE_DAMAGED, status) << "byte " << offset << " node " << nodes[n];
+      }
+    }
+    engine.exit();
+  }
+  EXPECT_GT(found, 100);
+  std::printf("damages found by SQLite: %d\n", found);
 }
 
 TEST_F(StoreSafetyTest, WritersWaitingForTheLockGetItInTheOrderTheyCame) {
@@ -208,7 +293,7 @@ TEST_F(StoreSafetyTest, StartKilledWhileMakingTheStoreLeavesNothingBehind) {
     std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
     starter.kill(SIGKILL);
     starter.wait();
-    const auto left = filesIn(storeFolder);
+    const auto left = storeFolderFiles(storeFolder);
     if (left.empty()) continue;
     ASSERT_EQ(std::vector<std::string>{storeFile.filename().string()}, left);
     ASSERT_EQ("ok", query(storeFile, "PRAGMA integrity_check"));
