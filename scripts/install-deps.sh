@@ -7,7 +7,7 @@ packages=(
   libsqlite3-dev libjpeg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils imagemagick librsvg2-bin
   fonts-dejavu-core fonts-liberation
   locales desktop-file-utils appstream hyperfine binutils
 )
