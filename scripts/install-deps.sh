@@ -10,6 +10,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick librsvg2-bin
   fonts-dejavu-core fonts-liberation
   locales desktop-file-utils appstream hyperfine binutils
+  debhelper dpkg-dev lintian adduser
 )
 missing=()
 for p in "${packages[@]}"; do
