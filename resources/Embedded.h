@@ -1,11 +1,18 @@
 // Files compiled into the program.
 #pragma once
 
+#include <array>
 #include <cstddef>
 
 namespace resources {
 extern const unsigned char kAboutPicture[];  // JPEG, 190 x 71
 extern const std::size_t kAboutPictureSize;
-extern const unsigned char kProgramIcon[];  // PNG
-extern const std::size_t kProgramIconSize;
+
+// The program's icon as PNG files, each rendered from the one drawing at its size.
+struct EmbeddedIcon {
+  int size;  // pixels, width and height
+  const unsigned char* data;
+  std::size_t bytes;
+};
+extern const std::array<EmbeddedIcon, 5> kProgramIcons;  // 16 to 64 pixels, smallest first
 }  // namespace resources

@@ -7,11 +7,12 @@ packages=(
   libsqlite3-dev libjpeg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
-  xvfb xauth xdotool x11-utils imagemagick openbox
+  xvfb xauth xdotool x11-utils imagemagick librsvg2-bin openbox
   fonts-dejavu-core fonts-liberation
   locales desktop-file-utils appstream hyperfine binutils
   acl attr
   ansible-core
+  debhelper dpkg-dev lintian adduser
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -11,7 +11,8 @@ fi
 
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$PWD/stage"
-cmake --build build
+# Only what the installed tree holds; the tests and benchmarks are built by scripts/test.sh.
+cmake --build build --target ravelstone_installed_files
 # Stripped: the installed files carry no debug information (the build tree keeps it).
 cmake --install build --strip
 exec ./stage/bin/ravelstone

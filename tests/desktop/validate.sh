@@ -26,7 +26,8 @@ appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate $metai
 # The entry names the icon and starts the installed program; the metadata launches the entry.
 entry_value() { sed -n "s/^$1=//p" "$entry"; }
 [[ $(entry_value Icon) == "$id" ]] || fail "the entry's Icon is '$(entry_value Icon)'"
-[[ -x $prefix/bin/$(entry_value Exec) ]] || fail "the entry's Exec '$(entry_value Exec)' is not installed"
+[[ $(entry_value Exec) == "$prefix/bin/ravelstone" && -x $prefix/bin/ravelstone ]] ||
+  fail "the entry's Exec '$(entry_value Exec)' is not the installed program's full path"
 grep -q "<id>$id</id>" "$metainfo" || fail "the metadata's id is not $id"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
   fail "the metadata does not launch $id.desktop"
@@ -34,7 +35,9 @@ screenshot=$(sed -n 's:.*<image>\(.*\)</image>.*:\1:p' "$metainfo")
 [[ $screenshot == https://*/docs/form.png && -f $source_dir/docs/form.png ]] ||
   fail "the screenshot '$screenshot' is not the window in docs/form.png"
 
-for size in 16 24 32 48 64 128; do
+svg=$share/icons/hicolor/scalable/apps/$id.svg
+[[ -f $svg ]] && rsvg-convert --width=16 "$svg" >/dev/null || fail "no scalable icon $svg"
+for size in 16 24 32 48 64 128 256; do
   icon=$share/icons/hicolor/${size}x${size}/apps/$id.png
   [[ -f $icon ]] || fail "no icon $icon"
   [[ $(identify -format '%w %h %m' "$icon") == "$size $size PNG" ]] || fail "icon $icon is not $size x $size"
