@@ -10,7 +10,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick
   fonts-dejavu-core fonts-liberation
   locales desktop-file-utils appstream hyperfine binutils
-  acl attr
+  acl attr fusefat dosfstools
 )
 missing=()
 for p in "${packages[@]}"; do
