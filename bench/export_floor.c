@@ -14,8 +14,8 @@
 #include "dbe32.h"
 
 static const char *const kNodes[] = {
-    "\\SYSTEM\\INIT\\",           "\\DRIVERS\\TABLE\\INIT\\",  "\\DRIVERS\\TABLE\\TABLE CREATE\\",
-    "\\SYSTEM\\FORMATS\\DATE\\",  "\\SYSTEM\\FORMATS\\TIME\\", "\\SYSTEM\\FORMATS\\NUMBER\\",
+    "\\SYSTEM\\INIT\\",          "\\DRIVERS\\TABLE\\INIT\\",  "\\DRIVERS\\TABLE\\TABLE CREATE\\",
+    "\\SYSTEM\\FORMATS\\DATE\\", "\\SYSTEM\\FORMATS\\TIME\\", "\\SYSTEM\\FORMATS\\NUMBER\\",
 };
 
 static int read_engine(const char *library) {
@@ -32,8 +32,8 @@ static int read_engine(const char *library) {
   if (!failed) {
     for (size_t i = 0; !failed && i < sizeof kNodes / sizeof kNodes[0]; ++i) {
       hDBICur cursor = NULL;
-      failed = open_list(NULL, DBI_OPEN_READONLY, DBI_CFG_PERSISTENT, kNodes[i],
-                         &cursor) != DBIERR_NONE ||
+      failed = open_list(NULL, DBI_OPEN_READONLY, DBI_CFG_PERSISTENT, kNodes[i], &cursor) !=
+                   DBIERR_NONE ||
                begin(cursor) != DBIERR_NONE;
       CFGDesc record;
       while (!failed && next(cursor, 0, &record, NULL) == DBIERR_NONE) {
