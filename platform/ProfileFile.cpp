@@ -342,10 +342,16 @@ int takeOwnerOf(int fd, const struct stat& replaced) {
   return ::fchown(fd, replaced.st_uid, replaced.st_gid) == 0 ? 0 : errno;
 }
 
-// Sets the permission bits; a file system that keeps none (FAT) refuses with EPERM, and
-// then there is nothing to keep. 0 or the error number.
+// Whether a refusal means that the file system keeps no such thing (FAT refuses an owner
+// or a mode with EPERM, or does not offer the call at all).
+bool isNotKeptHere(int error) { return error == EPERM || error == ENOSYS || error == EOPNOTSUPP; }
+
+// Sets the permission bits; on a file system that keeps none there is nothing to keep.
+// 0 or the error number.
 int takeMode(int fd, mode_t mode) {
-  if (::fchmod(fd, mode) == 0 || errno == EPERM) return 0;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && (info.st_mode & 07777) == mode) return 0;
+  if (::fchmod(fd, mode) == 0 || isNotKeptHere(errno)) return 0;
   return errno;
 }
 
@@ -364,7 +370,7 @@ int takeIdentityOf(int fd, int oldFd, const struct stat& replaced) {
   // The owner first: changing it clears the set-id bits and file capabilities that the
   // attributes and the mode then put back.
   if (const int error = takeOwnerOf(fd, replaced)) {
-    return isNotAllowed(error) ? kIdentityNotKept : error;
+    return isNotAllowed(error) || isNotKeptHere(error) ? kIdentityNotKept : error;
   }
   if (const int error = copyAttributes(oldFd, fd)) {
     return isNotAllowed(error) || error == ENOTSUP ? kIdentityNotKept : error;

@@ -233,7 +233,8 @@ TEST_F(InstalledCli, RefusedSetStoresNothingAndFileNamesKeepTheirCharacters) {
        "ravelstone-cli: unknown option '-x'\nTry 'ravelstone-cli --help'.\n"},
       {{"export", folder + "/site.INI"},
        1,
-       "ravelstone-cli: Unable to write to " + (folder + "/site.INI").toStdString() + ".\n"},
+       "ravelstone-cli: Unable to write to " + (folder + "/site.INI").toStdString() +
+           ": No such file or directory.\n"},
   };
   const std::map<std::string, std::string> before = Engine();
   for (const Case& c : cases) {

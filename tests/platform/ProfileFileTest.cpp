@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -740,6 +741,38 @@ TEST(ProfileFileLayouts, AKilledWriteLeavesTheOldOrTheNewText) {
     const std::string seen = readWholeFile(path);
     ASSERT_TRUE(seen == old || seen == expectedNew) << "round " << round << ": " << seen;
   }
+}
+
+// A FAT volume (a USB stick) keeps no owner, mode or extended attribute: a write there
+// creates and replaces the file all the same. Mounted without the kernel's driver.
+TEST(ProfileFileOnFat, CreatesAndReplacesTheFile) {
+  if (!runningAsRoot() || ::access("/dev/fuse", R_OK | W_OK) != 0 ||
+      std::system("command -v fusefat mkfs.vfat >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "needs fusefat, mkfs.vfat and /dev/fuse as the superuser";
+  }
+  TempDir dir;
+  const std::string image = dir.file("fat.img");
+  const std::string mount = dir.file("mnt");
+  fs::create_directory(mount);
+  ASSERT_EQ(
+      std::system(("truncate -s 4M '" + image + "' && mkfs.vfat '" + image +
+                   "' >/dev/null && fusefat -o rw+ '" + image + "' '" + mount + "' >/dev/null")
+                      .c_str()),
+      0);
+  const std::string path = mount + "/RAVELS~1.INI";
+  const auto profile = platform::makeProfileFile();
+  const platform::ProfileWriteResult created = profile->writeEntries(path, wholeSet());
+  const platform::ProfileWriteResult replaced =
+      profile->writeEntries(path, {{"Init", "LANGDRIVER", "changed"}});
+  const std::string text = readWholeFile(path);
+  const std::vector<std::string> entries = allEntries(mount);
+  EXPECT_EQ(std::system(("fusermount -u '" + mount + "'").c_str()), 0);
+
+  EXPECT_TRUE(created.written) << std::strerror(created.systemError);
+  EXPECT_TRUE(replaced.written) << std::strerror(replaced.systemError);
+  EXPECT_EQ(platform::profileRead(text, "Init", "LANGDRIVER", "ERROR"), "changed");
+  EXPECT_EQ(platform::profileRead(text, "Number", "KEY26", "ERROR"), "value 26");
+  EXPECT_EQ(entries, std::vector<std::string>{"RAVELS~1.INI"}) << "no temporary file left";
 }
 
 }  // namespace
