@@ -142,6 +142,7 @@ void ReadImportFile(const Command& command, CommandServices& services, const set
                              Joined(missing));
   }
   settings::FileKeysToValues(rows, keys, values);
+  settings::CheckFalseTrueWords(rows, values);
 }
 
 // What Read Ini then Set Config would store, except that the file's values pass the same

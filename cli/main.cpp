@@ -2,6 +2,7 @@
 // no display.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -46,7 +47,9 @@ bool PrintOutput(const std::string& text) {
 
 // The start-up's engine check, held for the whole command: the engine stays started
 // (and its library loaded) between the values, each of which still starts and stops it
-// as in the window, rather than loading the library again for every value. No
+// as in the window, rather than loading the library again for every value. The engine
+// keeps a process's changes together from its first start to its last stop, so this one
+// session is the command's transaction: its stop stores every change or none. No
 // application object is made: a short run would spend most of its time there.
 class HeldEngineStart {
  public:
@@ -96,6 +99,30 @@ void PrintMissingRecord(const std::string& registryPath) {
                                         QStringLiteral(" does not exist")));
 }
 
+// The engine's values, counting the changes sent in this session.
+class CountingConfigAccess : public dbe::ConfigAccess {
+ public:
+  explicit CountingConfigAccess(dbe::ConfigAccess& config) : config_(config) {}
+  std::string get(const std::string& address) override { return config_.get(address); }
+  void set(const std::string& address, const std::string& value) override {
+    config_.set(address, value);
+    ++changes_;
+  }
+  int changes() const { return changes_; }
+
+ private:
+  dbe::ConfigAccess& config_;
+  int changes_ = 0;
+};
+
+// Ends the process without the session's last stop, which the engine takes as a session
+// that never finished: none of its changes is stored. A stop here would store the
+// changes sent before the failure.
+[[noreturn]] void EndWithoutStoring() {
+  std::fflush(stdout);
+  std::_Exit(kFailure);
+}
+
 int Run(const cli::Command& command, bool isWinNT) {
   const std::string registryPath =
       platform::PathBesideProgram(platform::RunningProgramPath(), RAVELSTONE_REGISTRY_FROM_BIN);
@@ -110,7 +137,8 @@ int Run(const cli::Command& command, bool isWinNT) {
     return kFailure;
   }
 
-  dbe::EngineConfigAccess config(engine);
+  dbe::EngineConfigAccess engineConfig(engine);
+  CountingConfigAccess config(engineConfig);
   const auto profile = platform::makeProfileFile();
   cli::CommandServices services{config, *profile, isWinNT};
   cli::CommandOutput output;
@@ -118,6 +146,7 @@ int Run(const cli::Command& command, bool isWinNT) {
     output = cli::RunCommand(command, services);
   } catch (const std::exception& e) {
     PrintFailure(command, settings::MessageText(e));
+    if (config.changes() > 0) EndWithoutStoring();
     return kFailure;
   }
   // The last stop stores the command's changes; one that fails is a failure of the

@@ -29,17 +29,20 @@ std::string CommonChecks(const CatalogueRow& row, const QString& value) {
   return bytes;
 }
 
+[[noreturn]] void RefuseFalseTrue(const CatalogueRow& row, const std::string& bytes) {
+  // The key too, when the setting's name differs from it: the value came in under it.
+  const std::string key(row.key);
+  const bool keyNamed = SettingName(row).startsWith(QString::fromLatin1(key) + " (");
+  const std::string reason = "is '" + bytes + "', not FALSE or TRUE";
+  Refuse(row, keyNamed ? reason : ", key " + key + ", " + reason);
+}
+
 // A FALSE/TRUE setting's value as the engine stores it: one of the two words, in capitals.
+// The empty text is what the window's list sends when no transfer has filled it.
 void CheckFalseTrue(const CatalogueRow& row, std::string& bytes) {
-  if (row.kind != ControlKind::FalseTrueBox) return;
+  if (row.kind != ControlKind::FalseTrueBox || bytes.empty()) return;
   const std::optional<QString> word = FalseTrueWord(QString::fromLatin1(bytes));
-  if (!word) {
-    // The key too, when the setting's name differs from it: the value came in under it.
-    const std::string key(row.key);
-    const bool keyNamed = SettingName(row).startsWith(QString::fromLatin1(key) + " (");
-    Refuse(row, (keyNamed ? "" : ", key " + key + ",") + std::string(" is '") + bytes +
-                    "', not FALSE or TRUE");
-  }
+  if (!word) RefuseFalseTrue(row, bytes);
   bytes = word->toStdString();
 }
 
@@ -66,6 +69,15 @@ std::optional<QString> FalseTrueWord(const QString& text) {
   const QString upper = text.toUpper();
   if (upper == QLatin1String("FALSE") || upper == QLatin1String("TRUE")) return upper;
   return std::nullopt;
+}
+
+void CheckFalseTrueWords(const std::vector<const CatalogueRow*>& rows,
+                         const SettingValues& values) {
+  for (const CatalogueRow* row : rows) {
+    if (row->kind != ControlKind::FalseTrueBox) continue;
+    const QString value = values.value(*row);
+    if (!FalseTrueWord(value)) RefuseFalseTrue(*row, SingleByteValue(*row, value));
+  }
 }
 
 std::vector<std::string> EngineValues(const std::vector<const CatalogueRow*>& rows,

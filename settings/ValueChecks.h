@@ -15,8 +15,14 @@ namespace settings {
 // FALSE or TRUE in any letter case, in capitals; nothing for any other text.
 std::optional<QString> FalseTrueWord(const QString& text);
 
+// Refuses a FALSE/TRUE row whose value is not one of the two words, the empty text
+// included: a value given by name (`set`, `import`) must be one of them. Throws
+// EDatabaseError naming the first setting, its key and the value.
+void CheckFalseTrueWords(const std::vector<const CatalogueRow*>& rows, const SettingValues& values);
+
 // The rows' values as the engine stores them: single-byte text of at most 127
-// characters on one line with no NUL, a FALSE/TRUE row's word in capitals. Throws
+// characters on one line with no NUL, a FALSE/TRUE row's word in capitals (or the empty
+// text of a list the window has not filled). Throws
 // EDatabaseError naming the first setting whose value fails.
 std::vector<std::string> EngineValues(const std::vector<const CatalogueRow*>& rows,
                                       const SettingValues& values);

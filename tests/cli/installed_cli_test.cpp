@@ -160,6 +160,12 @@ TEST_F(InstalledCli, ImportStoresWhatReadIniThenSetConfigWouldOrNothingAtAll) {
        "ravelstone-cli: The value of LOCAL SHARE (System Initialization Settings), key "
        "LOCALSHARE, is 'yes', not FALSE or TRUE; nothing was stored.\n",
        {}},
+      {"an empty FALSE/TRUE value",
+       {{"MEMSIZE", "MEMSIZE=32"}, {"YEARBIASED", "YEARBIASED="}},
+       1,
+       "ravelstone-cli: The value of YEARBIASED (System Formats Date Settings) is '', not FALSE "
+       "or TRUE; nothing was stored.\n",
+       {}},
   };
   const std::map<std::string, std::string> defaults = Engine();
   ASSERT_EQ(defaults.size(), 26u);

@@ -62,7 +62,8 @@ TEST(ValueChecks, EveryWayInTakesAndRefusesTheSameValues) {
        "The value of LOCAL SHARE (System Initialization Settings), key LOCALSHARE, is 'yes', "
        "not FALSE or TRUE"},
       {"LOCALSHARE", " TRUE", std::nullopt, " TRUE", "is ' TRUE', not FALSE or TRUE"},
-      {"LOCALSHARE", "", std::nullopt, "", "is '', not FALSE or TRUE"},
+      // what the window's list sends when no transfer has filled it
+      {"LOCALSHARE", "", "", "", {}},
       // a letter that only looks like one of the word's is no letter case of it
       {"LOCALSHARE",
        QString::fromUtf8("FAL\xC5\xBF"
@@ -89,6 +90,30 @@ TEST(ValueChecks, EveryWayInTakesAndRefusesTheSameValues) {
     EXPECT_EQ(file.stored, c.file);
     if (!engine.stored) {
       EXPECT_NE(engine.message.find(c.message), std::string::npos) << engine.message;
+    }
+  }
+}
+
+// A value given by name must be one of the two words; the empty text too is refused.
+TEST(ValueChecks, AFalseTrueValueGivenByNameIsOneOfTheTwoWords) {
+  const struct {
+    QString value;
+    bool taken;
+  } cases[] = {{"TRUE", true}, {"false", true}, {"", false}, {"1", false}, {"TRUE ", false}};
+  const settings::CatalogueRow& row = *settings::FindByKey("YEARBIASED");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value.toStdString());
+    GivenValues values;
+    values.show(row, c.value);
+    values.show(*settings::FindByKey("MODE"), "any text");
+    try {
+      settings::CheckFalseTrueWords({&row, settings::FindByKey("MODE")}, values);
+      EXPECT_TRUE(c.taken);
+    } catch (const dbe::EDatabaseError& e) {
+      EXPECT_FALSE(c.taken);
+      EXPECT_EQ(settings::MessageText(e).toStdString(),
+                "The value of " + settings::SettingName(row).toStdString() + " is '" +
+                    c.value.toStdString() + "', not FALSE or TRUE");
     }
   }
 }

@@ -67,8 +67,8 @@ const std::vector<CheckCase> kCheckCases = {
     {"THOUSANDSEPARATOR", QString(127, QChar(0xE9)), "", ""},  // single-byte above ASCII
     {"LANGDRIVER", QString::fromUtf8("DB\xC5\x81"), kNoSingleByte, kNoSingleByte},
     {"THOUSANDSEPARATOR", QString::fromUtf8("\xE2\x80\xAF"), kNoSingleByte, kNoSingleByte},
-    {"MODE", "0\n1", "", kLineBreak},
-    {"THOUSANDSEPARATOR", "x\r", "", kLineBreak},
+    {"MODE", "0\n1", kLineBreak, kLineBreak},  // no value holds a line break
+    {"THOUSANDSEPARATOR", "x\r", kLineBreak, kLineBreak},
 };
 
 TEST(ValuesToEngine, EveryValueIsCheckedBeforeTheFirstIsStored) {
