@@ -10,6 +10,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick
   fonts-dejavu-core fonts-liberation
   locales desktop-file-utils appstream hyperfine binutils
+  strace fusefat dosfstools
 )
 missing=()
 for p in "${packages[@]}"; do
