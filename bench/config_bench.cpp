@@ -8,11 +8,16 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "EngineLink.h"
 #include "LibraryLoader.h"
@@ -24,10 +29,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Where a store's extra entries lie: none, in a node of their own that no value of the
+// program is in, or after the values of the node \SYSTEM\INIT\ that the program reads.
+enum Filler { kNoFiller = 0, kOtherNode = 1, kReadNode = 2 };
+
 // The engine library, a machine registry and a store of their own in a temporary tree.
 class Installation {
  public:
-  Installation() {
+  Installation(long entries = 0, int where = kNoFiller) {
     char pattern[] = "/tmp/ravelstone-bench-XXXXXX";
     if (!mkdtemp(pattern)) throw std::runtime_error("no temporary folder");
     dir_ = pattern;
@@ -45,6 +54,7 @@ class Installation {
     loader_ = platform::makeSystemLibraryLoader();
     link_ = std::make_unique<dbe::EngineLink>(*loader_, *registry_);
     dbe::GetConfigParam(*link_, "\\SYSTEM\\INIT\\;LANGDRIVER");  // creates the store
+    if (entries > 0) addEntries(entries, where);
   }
   ~Installation() { fs::remove_all(dir_); }
 
@@ -54,6 +64,9 @@ class Installation {
   fs::path file(const char* name) const { return dir_ / name; }
 
  private:
+  // `count` value entries, added as an administrator would add them: after the others.
+  void addEntries(long count, int where) const;
+
   fs::path dir_;
   fs::path library_;
   std::string store_;
@@ -62,9 +75,11 @@ class Installation {
   std::unique_ptr<dbe::EngineLink> link_;
 };
 
-Installation& installation() {
-  static Installation instance;
-  return instance;
+Installation& installation(long entries = 0, int where = kNoFiller) {
+  static std::map<std::pair<long, int>, std::unique_ptr<Installation>> installations;
+  auto& made = installations[{entries, where}];
+  if (!made) made = std::make_unique<Installation>(entries, where);
+  return *made;
 }
 
 void check(int rc, sqlite3* db) {
@@ -150,10 +165,137 @@ void BM_Write26Floor(benchmark::State& state) {
     }
 }
 
+void Installation::addEntries(long count, int where) const {
+  Database db(store_, SQLITE_OPEN_READWRITE);
+  db.exec("BEGIN");
+  if (where == kOtherNode)
+    db.exec(
+        "INSERT INTO entries (parent, position, name, description, is_node, value)"
+        " VALUES (NULL, 100000000, 'FILLER', 'Entries of another program', 1, '')");
+  const char* parent = where == kOtherNode
+                           ? "(SELECT id FROM entries WHERE name = 'FILLER' AND parent IS NULL)"
+                           : "(SELECT id FROM entries WHERE name = 'INIT' AND parent ="
+                             " (SELECT id FROM entries WHERE name = 'SYSTEM' AND parent IS NULL))";
+  const std::string insert =
+      std::string("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ") +
+      std::to_string(count) +
+      ") INSERT INTO entries (parent, position, name, description, is_node, value)"
+      " SELECT " +
+      parent + ", 100000000 + i, 'ENTRY' || i, 'An added entry', 0, 'value' || i FROM n";
+  db.exec(insert.c_str());
+  db.exec("COMMIT");
+}
+
+// The peak memory of this process so far, in KiB.
+long peakMemoryKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// The window's "Set Config" and one `set`, on stores with entries added (range(0)) in
+// another node or in the node read (range(1)).
+void BM_Write26ValuesIn(benchmark::State& state) {
+  auto& engine = installation(state.range(0), static_cast<int>(state.range(1))).engine();
+  const auto rows = settings::EngineTransferRows(false);
+  const std::string passValues[] = {"1", "2"};
+  std::size_t pass = 0;
+  for (auto _ : state) {
+    const std::string& value = passValues[pass++ % 2];
+    for (const auto* row : rows) dbe::SetConfigParam(engine, std::string(row->address), value);
+  }
+}
+
+void BM_SetValueIn(benchmark::State& state) {
+  auto& engine = installation(state.range(0), static_cast<int>(state.range(1))).engine();
+  const std::string passValues[] = {"16", "24"};
+  std::size_t pass = 0;
+  for (auto _ : state)
+    dbe::SetConfigParam(engine, "\\SYSTEM\\INIT\\;MEMSIZE", passValues[pass++ % 2]);
+}
+
+// Reading every entry of \SYSTEM\INIT\ (with the added ones, when they are there), as
+// `list` walks a node; the counter is how much the process's peak memory grew.
+void BM_ListNodeIn(benchmark::State& state) {
+  auto& engine = installation(state.range(0), static_cast<int>(state.range(1))).engine();
+  const long before = peakMemoryKiB();
+  for (auto _ : state) {
+    if (engine.DbiInit(nullptr) != DBIERR_NONE) throw std::runtime_error("no engine");
+    hDBICur cursor = nullptr;
+    engine.DbiOpenCfgInfoList(nullptr, DBI_OPEN_READONLY, DBI_CFG_PERSISTENT, "\\SYSTEM\\INIT\\",
+                              &cursor);
+    CFGDesc record;
+    long entries = 0;
+    while (engine.DbiGetNextRecord(cursor, DBI_NO_LOCK, &record, nullptr) == DBIERR_NONE) ++entries;
+    engine.DbiCloseCursor(&cursor);
+    engine.DbiExit();
+    benchmark::DoNotOptimize(entries);
+  }
+  state.counters["peak_growth_KiB"] = static_cast<double>(peakMemoryKiB() - before);
+}
+
+void FillerArguments(benchmark::internal::Benchmark* bench) {
+  bench->Args({0, kNoFiller});
+  for (long entries : {10000L, 100000L})
+    for (int where : {kOtherNode, kReadNode}) bench->Args({entries, where});
+  bench->ArgNames({"entries", "where"})->Unit(benchmark::kMillisecond);
+}
+
+// An import: 26 values stored in one session held around them, as the command line
+// holds it, against one durable commit of 26 rows with the engine library loaded once.
+void BM_Session26Values(benchmark::State& state) {
+  auto& engine = installation().engine();
+  const auto rows = settings::EngineTransferRows(false);
+  const std::string passValues[] = {"3", "4"};
+  std::size_t pass = 0;
+  for (auto _ : state) {
+    if (engine.DbiInit(nullptr) != DBIERR_NONE) throw std::runtime_error("no engine");
+    const std::string& value = passValues[pass++ % 2];
+    for (const auto* row : rows) dbe::SetConfigParam(engine, std::string(row->address), value);
+    if (engine.DbiExit() != DBIERR_NONE) throw std::runtime_error("session not stored");
+  }
+}
+
+void BM_Session26Floor(benchmark::State& state) {
+  const std::string path = installation().file("session-floor.db").string();
+  {
+    Database setup(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    setup.exec(
+        "CREATE TABLE IF NOT EXISTS entry(id INTEGER PRIMARY KEY, value TEXT);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 26)"
+        " INSERT OR REPLACE INTO entry SELECT i, 'x' FROM n;");
+  }
+  const char* const values[] = {"y", "x"};
+  std::size_t pass = 0;
+  for (auto _ : state) {
+    LoadedLibrary library;
+    Database db(path, SQLITE_OPEN_READWRITE);
+    db.exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA; BEGIN IMMEDIATE");
+    sqlite3_stmt* update = nullptr;
+    check(sqlite3_prepare_v2(db.db, "UPDATE entry SET value = ?1 WHERE id = ?2", -1, &update,
+                             nullptr),
+          db.db);
+    const char* value = values[pass++ % 2];
+    for (int id = 1; id <= 26; ++id) {
+      sqlite3_bind_text(update, 1, value, -1, SQLITE_STATIC);
+      sqlite3_bind_int(update, 2, id);
+      check(sqlite3_step(update), db.db);
+      sqlite3_reset(update);
+    }
+    sqlite3_finalize(update);
+    db.exec("COMMIT");
+  }
+}
+
 BENCHMARK(BM_Read26Values)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read26Floor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write26Values)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write26Floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Session26Values)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Session26Floor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetValueIn)->Apply(FillerArguments);
+BENCHMARK(BM_Write26ValuesIn)->Apply(FillerArguments);
+BENCHMARK(BM_ListNodeIn)->Apply(FillerArguments);
 
 }  // namespace
 

@@ -107,30 +107,31 @@ mode_t queueMode(mode_t storeMode) {
 
 // Owner and mode are kept where the file system can hold them; on one that cannot (FAT),
 // its mount decides, as for the store itself.
-void matchStore(int fd, const struct stat &store) {
-  if (::fchown(fd, static_cast<uid_t>(-1), store.st_gid) != 0) {
-    // Only the owner of the store's group, or root, can give the file that group.
+void matchStore(int fd, mode_t storeMode, gid_t group) {
+  if (::fchown(fd, static_cast<uid_t>(-1), group) != 0) {
+    // Only a member of the store's group, or root, can give the file that group.
   }
-  if (::fchmod(fd, queueMode(store.st_mode)) != 0) {
+  if (::fchmod(fd, queueMode(storeMode)) != 0) {
     // Refused where the file system keeps no modes.
   }
 }
 
-platform::FileDescriptor openQueue(const std::string &path, const struct stat &store) {
-  const std::string name = path + "-queue";
+}  // namespace
+
+platform::FileDescriptor openQueueFile(const std::string &storePath, mode_t storeMode,
+                                       gid_t group) {
+  const std::string name = storePath + "-queue";
   platform::FileDescriptor file(
       ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (file.valid()) {
-    matchStore(file.get(), store);
+    matchStore(file.get(), storeMode, group);
     return file;
   }
   return platform::FileDescriptor(::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
 }
 
-}  // namespace
-
 AccessQueue::AccessQueue(const std::string &path, const struct stat &store)
-    : file_(openQueue(path, store)) {}
+    : file_(openQueueFile(path, store.st_mode, store.st_gid)) {}
 
 AccessQueue::Turn::Turn(const AccessQueue &queue, Line line, bool exclusive,
                         Clock::time_point deadline) {

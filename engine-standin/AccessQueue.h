@@ -19,6 +19,11 @@
 
 namespace standin {
 
+// Opens the queue file of the store at `storePath` for reading and writing, making it when
+// missing, with the group `group` and read-write only for the classes of user that
+// `storeMode` lets write. Not valid when this process may not open it so.
+platform::FileDescriptor openQueueFile(const std::string &storePath, mode_t storeMode, gid_t group);
+
 class AccessQueue {
  public:
   // The queue of the store at `path`, whose file status is `store`. The file is made when

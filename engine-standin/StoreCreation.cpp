@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "AccessQueue.h"
 #include "DefaultConfiguration.h"
 #include "EngineFailure.h"
 #include "FileDescriptor.h"
@@ -91,32 +92,42 @@ void writeDurably(int fd, const std::string &bytes) {
   if (::fsync(fd) != 0) throw EngineFailure(DBIERR_STORE_IO);
 }
 
-// The store's folder, held exclusively while a store is published in it, so that a
-// journal found there with no store beside it cannot belong to a store that another
-// process is publishing at the same moment.
-class LockedFolder {
+// The store's mode: readable by all, and writable by the folder's group too when the
+// folder is, so that the group that may change the folder's contents may change the
+// store. The creator's umask has no say in who shares the machine's configuration.
+mode_t storeMode(const struct stat &folder) {
+  return (folder.st_mode & S_IWGRP) != 0 ? 0664 : 0644;
+}
+
+// The store's making, held exclusively (a lock on the store's queue file, which only
+// those who may write the store can open) while a store is published in its folder, so
+// that a journal found there with no store beside it cannot belong to a store that
+// another process is publishing at the same moment.
+class MakersLock {
  public:
-  explicit LockedFolder(const std::string &folder)
-      : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    // Most often the folder is missing or may not be read.
-    if (!fd_.valid()) throw EngineFailure(DBIERR_STORE_UNREADABLE);
+  MakersLock(const std::string &path, const std::string &folder, const struct stat &folderInfo)
+      : folder_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+        queue_(openQueueFile(path, storeMode(folderInfo), folderInfo.st_gid)) {
+    // Most often the folder is missing or may not be written.
+    if (!folder_.valid() || !queue_.valid()) throw EngineFailure(DBIERR_STORE_UNREADABLE);
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockWaitMilliseconds);
-    while (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
+    while (::flock(queue_.get(), LOCK_EX | LOCK_NB) != 0) {
       if (errno != EWOULDBLOCK && errno != EINTR) throw EngineFailure(DBIERR_STORE_IO);
       if (std::chrono::steady_clock::now() >= deadline) throw EngineFailure(DBIERR_STORE_BUSY);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
-  // Closing the folder releases the lock.
+  // Closing the queue file releases the lock.
 
   // Makes the names published in the folder durable.
   void sync() const {
-    if (::fsync(fd_.get()) != 0) throw EngineFailure(DBIERR_STORE_IO);
+    if (::fsync(folder_.get()) != 0) throw EngineFailure(DBIERR_STORE_IO);
   }
 
  private:
-  FileDescriptor fd_;
+  FileDescriptor folder_;
+  FileDescriptor queue_;
 };
 
 // A journal with no store beside it is left from a store that is gone. SQLite would
@@ -133,13 +144,6 @@ void setAsideOrphanedJournal(const std::string &storePath) {
     return;
   }
   throw EngineFailure(DBIERR_STORE_IO);
-}
-
-// The store's mode: readable by all, and writable by the folder's group too when the
-// folder is, so that the group that may change the folder's contents may change the
-// store. The creator's umask has no say in who shares the machine's configuration.
-mode_t storeMode(const struct stat &folder) {
-  return (folder.st_mode & S_IWGRP) != 0 ? 0664 : 0644;
 }
 
 // An owner or mode the file system cannot hold (FAT) is left to its mount.
@@ -203,7 +207,7 @@ void createStoreIfMissing(const std::string &path) {
     writeDurably(unnamed.get(), image);
   }
 
-  LockedFolder locked(folder);
+  MakersLock locked(path, folder, folderInfo);
   if (exists(path)) return;  // another process published its store meanwhile: use that
   if (::unlink(namedNewStore(path).c_str()) != 0 && errno != ENOENT)
     throw EngineFailure(DBIERR_STORE_IO);

@@ -52,6 +52,26 @@ _Static_assert(sizeof(CFGDesc) == 292, "configuration record is 292 bytes");
 _Static_assert(__builtin_offsetof(CFGDesc, szValue) == 162, "value field at offset 162");
 #endif
 
+/* Sessions. A process's engine session runs from its first DbiInitFn to its last DbiExit
+ * (starts are counted). Every change the session makes (DbiModifyRecord) is one
+ * transaction with the others: they are stored together, durably, when the last DbiExit
+ * returns DBIERR_NONE, or not at all:
+ *   - not when the process ends before its last DbiExit;
+ *   - not when one of the session's DbiModifyRecord calls failed, whatever its status:
+ *     the session's later changes are then refused with that same status, and the last
+ *     DbiExit returns it too (so a failing change of "STORE_READONLY" ends the session
+ *     with STORE_READONLY);
+ *   - not when the commit itself fails (STORE_BUSY, STORE_IO, ...), which the last
+ *     DbiExit returns.
+ * The last DbiExit stops the engine whatever it returns. The session's own readings see
+ * its changes; other processes see the store as it was until the last DbiExit, never a
+ * part of a session. The store's write lock is held from the session's first change to
+ * its last DbiExit, and sessions that change the store take turns in the order they made
+ * their first change; a session that waits longer than 5 s for its turn, or a reading or
+ * commit that waits longer than 5 s, fails with STORE_BUSY. Each cursor's entries come
+ * from one state of the store, read a page of 128 entries at a time: a node longer than
+ * that can show entries of later states on its later pages. */
+
 /* Statuses. 0 is success, DBIERR_EOF ends a cursor's entries; every other value is a
  * failure. The 0x3Exx statuses are this engine's own.
  *
@@ -63,20 +83,27 @@ _Static_assert(__builtin_offsetof(CFGDesc, szValue) == 162, "value field at offs
  *                       store's folder too long while making the store), STORE_IO
  *                       (creating the default store failed, or a journal left beside a
  *                       missing store could not be set aside), NO_MEMORY
- *   DbiExit             NOT_INITIALIZED
+ *   DbiExit             NOT_INITIALIZED; on the last stop, the session's failure (see
+ *                       Sessions above)
  *   DbiOpenCfgInfoList  NOT_INITIALIZED, INVALID_PARAM (null pointer, open mode other than
  *                       DBI_OPEN_READWRITE/DBI_OPEN_READONLY, configuration mode other than
  *                       DBI_CFG_PERSISTENT, path without a NUL within DBI_MAX_PATH_SIZE),
  *                       NODE_NOT_FOUND, STORE_DAMAGED (also an entry whose text does not
- *                       fit its record field), STORE_UNREADABLE, STORE_BUSY, NO_MEMORY
- *   DbiSetToBegin       INVALID_HANDLE
- *   DbiGetNextRecord    INVALID_HANDLE, INVALID_PARAM (null record buffer), EOF
+ *                       fit its record field, and a node whose entries its two indexes
+ *                       and its table do not hold alike), STORE_UNREADABLE, STORE_BUSY,
+ *                       NO_MEMORY
+ *   DbiSetToBegin       INVALID_HANDLE; for a node longer than one page, as
+ *                       DbiGetNextRecord
+ *   DbiGetNextRecord    INVALID_HANDLE, INVALID_PARAM (null record buffer), EOF; reading
+ *                       a node's next page: STORE_DAMAGED, STORE_UNREADABLE, STORE_BUSY,
+ *                       NO_MEMORY
  *   DbiModifyRecord     INVALID_HANDLE, INVALID_PARAM (null buffer, value field without a
  *                       NUL), READONLY_CURSOR, NO_CURRENT_RECORD (also when the entry has
  *                       gone from the store), NOT_A_VALUE, STORE_READONLY, STORE_BUSY
- *                       (also when the writers queued before this one took too long),
- *                       STORE_IO, STORE_DAMAGED (also for damage that the check of the
- *                       whole store before a session's first change finds), NO_MEMORY
+ *                       (also when the sessions queued before this one took too long),
+ *                       STORE_IO, STORE_DAMAGED (also when the entry's row and its two
+ *                       index entries disagree), NO_MEMORY; after a failed change of the
+ *                       same session, that change's status
  *   DbiCloseCursor      INVALID_PARAM (null pointer), INVALID_HANDLE
  * A cursor handle stops being valid at DbiCloseCursor and at the last DbiExit. */
 #define DBIERR_NONE 0x0000

@@ -129,9 +129,12 @@ DBIResult EngineLink::DbiInit(pDBIEnv env) {
 
 DBIResult EngineLink::DbiExit() {
   if (!loaded_ || !loaded_->exit) return kStatusNotLoaded;
-  if (const DBIResult status = loaded_->exit()) return status;
+  const DBIResult status = loaded_->exit();
+  // Only a stop the engine did not count leaves it started; any other failure is the
+  // session's, reported by a stop that still stopped the engine.
+  if (status == DBIERR_NOT_INITIALIZED) return status;
   if (--startCount_ == 0) loaded_.reset();
-  return DBIERR_NONE;
+  return status;
 }
 
 DBIResult EngineLink::DbiOpenCfgInfoList(hDBICfg cfg, int32_t openMode, int32_t configMode,

@@ -10,9 +10,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick librsvg2-bin openbox
   fonts-dejavu-core fonts-liberation
   locales desktop-file-utils appstream hyperfine binutils
-  acl attr fusefat dosfstools
-  ansible-core
-  debhelper dpkg-dev lintian adduser
+  acl attr fusefat dosfstools ansible-core debhelper dpkg-dev lintian adduser strace
 )
 missing=()
 for p in "${packages[@]}"; do

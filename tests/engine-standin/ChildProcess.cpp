@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -44,16 +45,26 @@ int ChildProcess::wait() {
 
 void ChildProcess::kill(int signal) { ::kill(pid_, signal); }
 
-int runUnprivileged(const std::function<int()> &body) {
+namespace {
+
+int runAsNobody(const std::vector<gid_t> &groups, const std::function<int()> &body) {
   ChildProcess child([&] {
     constexpr gid_t kNobodyGroup = 65534;
     constexpr uid_t kNobody = 65534;
-    if (::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(kNobodyGroup) != 0 || ::setuid(kNobody) != 0))
+    if (::geteuid() == 0 && (::setgroups(groups.size(), groups.data()) != 0 ||
+                             ::setgid(kNobodyGroup) != 0 || ::setuid(kNobody) != 0))
       return 122;
     return body();
   });
   return child.wait();
+}
+
+}  // namespace
+
+int runUnprivileged(const std::function<int()> &body) { return runAsNobody({}, body); }
+
+int runUnprivilegedInGroup(gid_t group, const std::function<int()> &body) {
+  return runAsNobody({group}, body);
 }
 
 Signal::Signal() {

@@ -24,6 +24,8 @@ class ChildProcess {
 // Runs `body` in a child that has given up root's rights (when the tests run as root),
 // so that file permissions bind it. Returns the child's exit code.
 int runUnprivileged(const std::function<int()> &body);
+// The same, the child being a member of the group `group` too.
+int runUnprivilegedInGroup(gid_t group, const std::function<int()> &body);
 
 // A pipe on which one process tells the other that it has got somewhere. Made before
 // the fork, so that both hold its ends.

@@ -124,6 +124,15 @@ TEST_F(EngineLinkTest, AFailedStartReleasesTheLibraryItLoaded) {
   }
 }
 
+TEST_F(EngineLinkTest, AStopReportingTheSessionsFailureStillStops) {
+  installInFolder();
+  ASSERT_EQ(link.DbiInit(nullptr), 0);
+  script.exitStatus = 0x3E04;  // a change of the session failed: nothing of it was stored
+  EXPECT_EQ(link.DbiExit(), 0x3E04);
+  EXPECT_EQ(link.startCount(), 0);
+  EXPECT_FALSE(link.libraryLoaded());
+}
+
 TEST_F(EngineLinkTest, CountsStartsAndReleasesTheLibraryAtTheLastStop) {
   installInFolder();
   EXPECT_EQ(link.DbiInit(nullptr), 0);

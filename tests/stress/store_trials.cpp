@@ -1,11 +1,16 @@
 // Trials of the engine library's store, run against an installed copy of the library:
-//   store_trials <installed DBE32.DLL> <work folder> fair|kill|create <seconds>
+//   store_trials <installed DBE32.DLL> <work folder> fair|kill|create|sessions <seconds>
+//                [longest wait in ms]
 // fair    four processes replace values continuously, a whole engine session per value;
-//         every write must get through, and each writer's last value must stay.
+//         every write must get through within the longest wait (default 1000 ms), and
+//         each writer's last value must stay.
 // kill    a writer is killed at a random moment, again and again; the store must stay
 //         whole, each value old or new.
 // create  a first start is killed at a random moment while it makes the store; nothing
 //         but a whole store may be left.
+// sessions two processes each change every value of a node in one session, at once,
+//         and either may be killed part-way; after each round the node holds one
+//         session's values whole, or the values before the round.
 // Prints one line of figures; exits 1 when anything did not hold.
 #include <dlfcn.h>
 #include <signal.h>
@@ -149,6 +154,7 @@ struct Trial {
   fs::path folder;
   fs::path store;
   double seconds;
+  long longestWaitMs = 1000;
   Figures *figures = sharedFigures();
 
   // Values the writer `index` replaces, in order, until `until`; true when its last one
@@ -209,7 +215,72 @@ struct Trial {
         " damaged stores %d\n",
         kWriters, figures->writes.load(), figures->failures.load(), figures->lost.load(),
         figures->longestWaitMs.load(), whole ? 0 : 1);
-    return figures->failures == 0 && figures->lost == 0 && whole ? 0 : 1;
+    const bool bounded = figures->longestWaitMs <= longestWaitMs;
+    if (!bounded) std::fprintf(stderr, "fair: a write waited over %ld ms\n", longestWaitMs);
+    return figures->failures == 0 && figures->lost == 0 && whole && bounded ? 0 : 1;
+  }
+
+  // One session that sets every value of the node to `prefix`<n>, each value through a
+  // start and stop of its own inside it, as a command line's import does.
+  int changeAll(const std::string &prefix) const {
+    const Engine engine = load(library);
+    const auto entries = readValues(store);
+    if (engine.init(DBI_INTERFACE_VERSION, nullptr) != DBIERR_NONE) return 1;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      if (writeValue(engine, entries[i].first, prefix + std::to_string(i)) != DBIERR_NONE) return 2;
+    return engine.exit() == DBIERR_NONE ? 0 : 3;
+  }
+
+  // Whether every value is `prefix`<its place>.
+  static bool allFrom(const std::vector<std::pair<std::string, std::string>> &values,
+                      const std::string &prefix) {
+    for (std::size_t i = 0; i < values.size(); ++i)
+      if (values[i].second != prefix + std::to_string(i)) return false;
+    return true;
+  }
+
+  int sessions() const {
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> delayMs(0, 40);
+    std::uniform_int_distribution<int> victim(0, 3);  // the first, the second, or none
+    const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                          std::chrono::duration<double>(seconds));
+    long rounds = 0, kills = 0, failures = 0, mixed = 0, whole = 0, kept = 0;
+    while (Clock::now() < until) {
+      const auto before = readValues(store);
+      const std::string a = "a" + std::to_string(rounds) + "-";
+      const std::string b = "b" + std::to_string(rounds) + "-";
+      const pid_t first = spawn([&] { return changeAll(a); });
+      const pid_t second = spawn([&] { return changeAll(b); });
+      const int chosen = victim(random);
+      if (chosen < 2) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
+        ::kill(chosen == 0 ? first : second, SIGKILL);
+        ++kills;
+      }
+      for (pid_t writer : {first, second}) {
+        const int status = reap(writer);
+        if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+          ++failures;
+          std::fprintf(stderr, "sessions: a session failed (%d)\n", WEXITSTATUS(status));
+        }
+      }
+      ++rounds;
+      const auto after = readValues(store);
+      if (allFrom(after, a) || allFrom(after, b)) {
+        ++whole;
+      } else if (after == before) {
+        ++kept;
+      } else {
+        ++mixed;
+      }
+    }
+    const bool sound = isWhole(store);
+    std::printf(
+        "sessions: rounds %ld, kills %ld, failures %ld, one session whole %ld,"
+        " store as before %ld, mixed %ld, damaged stores %d\n",
+        rounds, kills, failures, whole, kept, mixed, sound ? 0 : 1);
+    return failures == 0 && mixed == 0 && sound ? 0 : 1;
   }
 
   int kill() const {
@@ -264,8 +335,9 @@ struct Trial {
       ::kill(starter, SIGKILL);
       reap(starter);
       ++kills;
+      // The queue file stays beside the store for good.
       for (const auto &item : fs::directory_iterator(folder))
-        if (item.path() != store) {
+        if (item.path() != store && item.path().string() != store.string() + "-queue") {
           ++leftovers;
           fs::remove(item.path());
         }
@@ -290,8 +362,10 @@ void writeRegistry(const std::string &library, const fs::path &store) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: %s <DBE32.DLL> <work folder> fair|kill|create <seconds>\n",
+  if (argc != 5 && argc != 6) {
+    std::fprintf(stderr,
+                 "usage: %s <DBE32.DLL> <work folder> fair|kill|create|sessions <seconds>"
+                 " [longest wait in ms]\n",
                  argv[0]);
     return 2;
   }
@@ -300,6 +374,7 @@ int main(int argc, char **argv) {
   trial.folder = fs::absolute(argv[2]) / "store";
   trial.store = trial.folder / "DBE32.CFG";
   trial.seconds = std::stod(argv[4]);
+  if (argc == 6) trial.longestWaitMs = std::stol(argv[5]);
   fs::remove_all(trial.folder);
   fs::create_directories(trial.folder);
   writeRegistry(trial.library, trial.store);
@@ -314,6 +389,7 @@ int main(int argc, char **argv) {
   if (mode == "fair") result = trial.fair();
   if (mode == "kill") result = trial.kill();
   if (mode == "create") result = trial.create();
+  if (mode == "sessions") result = trial.sessions();
   if (result == 2) std::fprintf(stderr, "unknown trial %s\n", mode.c_str());
   // A last whole session, which also lets the store's queue go that killed processes
   // left without a last one to remove it.
