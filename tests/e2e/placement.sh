@@ -12,7 +12,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d /tmp/ravelstone-placement-XXXXXX)
 prefix=$work/prefix
 program=$prefix/bin/ravelstone
-ini=$prefix/bin/ravelstone.INI
 tag=placement
 # shellcheck source=common.sh
 source "$here/common.sh"
@@ -96,9 +95,9 @@ expect_frame_at() {
 
 # Drags the window by its title bar so that its frame ends at "left top".
 drag_frame_to() {
-  local left=$1 top=$2 x y w h wx wy
-  read -r x y w h <<<"$(frame_geometry)"
-  read -r wx wy _ _ <<<"$(window_geometry)"
+  local left=$1 top=$2 x y w wy
+  read -r x y w _ <<<"$(frame_geometry)"
+  read -r _ wy _ _ <<<"$(window_geometry)"
   local grab_x=$((w / 2)) grab_y=$(((wy - y) / 2))
   ((wy - y > 2)) || fail "the window has no title bar to drag"
   xdotool mousemove $((x + grab_x)) $((y + grab_y)) mousedown 1 \
