@@ -14,9 +14,10 @@ if [[ $version != "$packaged" ]]; then
 fi
 deb=ravelstone_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).deb
 
-work=$(mktemp -d /tmp/ravelstone-package-XXXXXX)
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/ravelstone"
+# Always the same folder, so that the compiler cache knows the second build's commands.
+work=$PWD/build-package
+rm -rf "$work"
+mkdir -p "$work/ravelstone"
 # The tree's files without what builds and runs leave in it.
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$work/ravelstone"
@@ -37,5 +38,6 @@ export DEB_BUILD_OPTIONS="parallel=$(nproc) noautodbgsym nocheck ${DEB_BUILD_OPT
   exit 1
 }
 cp "$work/$deb" .
+rm -rf "$work"
 echo "package.sh: built $deb"
 lintian --fail-on error --info "$deb"
