@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Ravelstone and runs every test: once as released, once with AddressSanitizer and
-# UndefinedBehaviorSanitizer (any report fails the run), then each fuzz target briefly.
+# UndefinedBehaviorSanitizer (any report fails the run), each fuzz target briefly, then the
+# Debian package installed and used on this machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -15,3 +16,6 @@ ctest --test-dir build-asan --output-on-failure -j2
 
 # Each fuzz target briefly on its seed corpus and the inputs that once broke it.
 bash scripts/fuzz.sh 15
+
+# The Debian package built, installed on this machine and used by its users, then purged.
+bash tests/package/package_test.sh
