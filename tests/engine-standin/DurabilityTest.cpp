@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -29,6 +30,11 @@ std::vector<std::string> traceCalls(const fs::path &log,
   command.insert(command.end(), arguments.begin(), arguments.end());
   const pid_t pid = ::fork();
   if (pid == 0) {
+    // The leak check of a sanitized build cannot run under strace.
+    const char *options = std::getenv("ASAN_OPTIONS");
+    const std::string withoutLeakCheck =
+        (options != nullptr ? std::string(options) + ":" : std::string()) + "detect_leaks=0";
+    ::setenv("ASAN_OPTIONS", withoutLeakCheck.c_str(), 1);
     std::vector<char *> argv;
     for (auto &argument : command) argv.push_back(argument.data());
     argv.push_back(nullptr);
