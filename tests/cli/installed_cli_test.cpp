@@ -1,6 +1,7 @@
 // The installed command line against the installed engine library, each test on a
 // fresh install in a temporary prefix, run as a child process with no display.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QByteArray>
 #include <QDir>
@@ -186,6 +187,27 @@ TEST_F(InstalledCli, ImportStoresWhatReadIniThenSetConfigWouldOrNothingAtAll) {
     EXPECT_EQ(Engine(), expected);
     ASSERT_EQ(Cli({"import", Path("defaults.INI")}).exitCode, 0);  // for the next case
   }
+}
+
+// A failure the engine never sees (an entry gone from the store) after some values were
+// already sent: the whole command is one engine session, so none of them is stored.
+TEST_F(InstalledCli, ImportThatFailsPartWayStoresNothing) {
+  ASSERT_EQ(Cli({"list"}).exitCode, 0);  // makes the store
+  const std::string before = Cli({"get", "MEMSIZE"}).out;
+  WriteFile("site.INI", EditedExport({{"MEMSIZE", "MEMSIZE=77"}, {"AMSTRING", "AMSTRING=vm"}}));
+  sqlite3* db = nullptr;
+  const std::string store = Path("prefix/var/lib/ravelstone/DBE32.CFG").toStdString();
+  ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(
+      sqlite3_exec(db, "DELETE FROM entries WHERE name = 'PMSTRING'", nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  sqlite3_close(db);
+
+  const Result imported = Cli({"import", Path("site.INI")});
+  EXPECT_EQ(imported.exitCode, 1);
+  EXPECT_TRUE(imported.err.ends_with("nothing was stored.\n")) << imported.err;
+  EXPECT_EQ(Cli({"get", "MEMSIZE"}).out, before);
+  EXPECT_EQ(Cli({"get", "AMSTRING"}).out, "AM\n");
 }
 
 TEST_F(InstalledCli, ExportThenImportLeavesTheEngineUnchanged) {
