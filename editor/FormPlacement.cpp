@@ -97,9 +97,22 @@ void FormPlacement::Settle() {
   if (window_.pos() != wanted) window_.move(wanted);
 }
 
+// A maximised window's frame fills the screen's work area. Its place is taken from there
+// and not from the window's own frame position: that one is the window's place less the
+// frame's border as last measured, and a window manager that changes the border on
+// maximising may report the new border only after the window has moved, so the measured
+// border can stay that of the unmaximised frame and put the place off the screen.
+QPoint FormPlacement::SavedFramePosition() const {
+  if (window_.isMaximized()) {
+    if (const QScreen* screen = window_.screen()) return screen->availableGeometry().topLeft();
+  }
+  return window_.pos();
+}
+
 void FormPlacement::Save() {
-  store_.writeInt(ValueName("left"), window_.x());
-  store_.writeInt(ValueName("top"), window_.y());
+  const QPoint place = SavedFramePosition();
+  store_.writeInt(ValueName("left"), place.x());
+  store_.writeInt(ValueName("top"), place.y());
   store_.writeInt(ValueName("width"), window_.width());
   store_.writeInt(ValueName("height"), window_.height());
 }

@@ -35,6 +35,7 @@ class FormPlacement : public QObject {
   QString ValueName(const char* suffix) const;
   std::optional<int> Stored(const char* suffix) const;
   QPoint WantedFramePosition() const;
+  QPoint SavedFramePosition() const;
   void Settle();
 
   QWidget& window_;

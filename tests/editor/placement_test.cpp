@@ -87,6 +87,23 @@ TEST_F(PlacementTest, SavedWhenTheWindowGoesAway) {
                                                       {"Ravelstone_Form1_height", 550}}));
 }
 
+TEST_F(PlacementTest, MaximisedWindowReopensOverTheWorkArea) {
+  Show();
+  form->showMaximized();
+  QTRY_VERIFY(form->isMaximized());
+  const QSize maximised = form->size();
+  form.reset();
+  const QRect workArea = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(placement.values,
+            (std::map<QString, int>{{"Ravelstone_Form1_left", workArea.x()},
+                                    {"Ravelstone_Form1_top", workArea.y()},
+                                    {"Ravelstone_Form1_width", maximised.width()},
+                                    {"Ravelstone_Form1_height", maximised.height()}}));
+  Show();
+  EXPECT_EQ(form->pos(), workArea.topLeft());
+  EXPECT_EQ(form->size(), maximised);
+}
+
 // The per-user store on a folder of the test's own: what one run writes, the next reads.
 class PlacementStoreTest : public ::testing::Test {
  protected:
