@@ -175,7 +175,7 @@ void checkAddressTable(dbe::EngineLink& link) {
   } table[] = {
       {"\\SYSTEM\\INIT\\;LANGDRIVER", "LATINUS0", {}},
       {"\\SYSTEM\\FORMATS\\TIME\\;AMSTRING", "AM", {}},
-      {"\\DRIVERS\\TABLE\\TABLE CREATE\\;LEVEL", "4", {}},
+      {"\\DRIVERS\\TABLE\\TABLE CREATE\\;LEVEL", "2", {}},
       {"\\DRIVERS\\TABLE\\INIT\\;NET DIR", "", {}},
       {"\\SYSTEM\\INIT\\;LANGDRIVER;", "", {}},  // the entry "LANGDRIVER;"
       {"\\SYSTEM\\INIT\\;;LANGDRIVER", "", {}},
