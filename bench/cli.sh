@@ -29,7 +29,7 @@ sleep 3
 
 compare() { # name command floor-name floor-command
   hyperfine -N --warmup 5 --runs "$runs" --export-markdown "$work/$1.md" \
-    -n "$1" "$2" -n "$3" "$4" >/dev/null
+    -n "$1" "$2" -n "$3" "$4" >/dev/null 2>&1
   sed -n '3,$p' "$work/$1.md"
 }
 echo "| Command | Mean [ms] | Min [ms] | Max [ms] | Relative |"
