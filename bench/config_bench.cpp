@@ -287,6 +287,38 @@ void BM_Session26Floor(benchmark::State& state) {
   }
 }
 
+// One engine cycle, as the window makes one around every value: the library loaded and
+// started, a cursor opened on the node and read, closed, the engine stopped and the library
+// released.
+void BM_EngineCycle(benchmark::State& state) {
+  auto& engine = installation().engine();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(dbe::GetConfigParam(engine, "\\SYSTEM\\INIT\\;MEMSIZE"));
+}
+
+// Its floor: a library of the engine library's size that does nothing, loaded and really
+// released, and the store opened for one SELECT of one row and closed.
+void BM_EngineCycleFloor(benchmark::State& state) {
+  const std::string store = installation().store();
+  for (auto _ : state) {
+    void* handle = dlopen(EMPTY_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) throw std::runtime_error(dlerror());
+    {
+      Database store_db(store, SQLITE_OPEN_READONLY);
+      sqlite3_stmt* stmt = nullptr;
+      check(sqlite3_prepare_v2(store_db.db, "SELECT name FROM sqlite_master LIMIT 1", -1, &stmt,
+                               nullptr),
+            store_db.db);
+      check(sqlite3_step(stmt), store_db.db);
+      benchmark::DoNotOptimize(sqlite3_column_text(stmt, 0));
+      sqlite3_finalize(stmt);
+    }
+    dlclose(handle);
+  }
+}
+
+BENCHMARK(BM_EngineCycle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineCycleFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Read26Values)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Read26Floor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write26Values)->Unit(benchmark::kMillisecond);

@@ -1,36 +1,37 @@
-/* The floor for the command line's timings: loads the engine library and reads one
- * configuration value, `count` times, each time as a fresh load, start, read, stop and
- * release. Prints the value read last.
+/* The floor for the command line's timings: what a command that reads `count` values must
+ * do at least. The engine library is loaded, started, read `count` times (a cursor opened
+ * on the node, read until the entry, closed), stopped and released once, as the command
+ * line holds one engine session for its whole command. The program is linked against the
+ * libraries the engine library needs (the C++ library and SQLite), so that loading it maps
+ * only the engine library itself. Prints the value read last.
  *   ravelstone_engine_floor LIBRARY NODE ENTRY COUNT */
 #include <dlfcn.h>
+#include <sqlite3.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "dbe32.h"
 
-static int read_once(const char *library, const char *node, const char *entry, CFGDesc *found) {
-  void *handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
-  if (handle == NULL) return 1;
-  DbiInitFn_t init = (DbiInitFn_t)dlsym(handle, "DbiInitFn");
-  DbiExit_t stop = (DbiExit_t)dlsym(handle, "DbiExit");
-  DbiOpenCfgInfoList_t open = (DbiOpenCfgInfoList_t)dlsym(handle, "DbiOpenCfgInfoList");
-  DbiSetToBegin_t begin = (DbiSetToBegin_t)dlsym(handle, "DbiSetToBegin");
-  DbiGetNextRecord_t next = (DbiGetNextRecord_t)dlsym(handle, "DbiGetNextRecord");
-  DbiCloseCursor_t close = (DbiCloseCursor_t)dlsym(handle, "DbiCloseCursor");
-  int failed = !init || !stop || !open || !begin || !next || !close ||
-               init(DBI_INTERFACE_VERSION, NULL) != DBIERR_NONE;
-  if (!failed) {
-    hDBICur cursor = NULL;
-    failed = open(NULL, DBI_OPEN_READONLY, DBI_CFG_PERSISTENT, node, &cursor) != DBIERR_NONE ||
-             begin(cursor) != DBIERR_NONE;
-    CFGDesc record;
-    while (!failed && next(cursor, 0, &record, NULL) == DBIERR_NONE)
-      if (strcmp(record.szNodeName, entry) == 0) *found = record;
-    if (cursor != NULL) close(&cursor);
-    stop();
-  }
-  dlclose(handle);
+struct Engine {
+  DbiInitFn_t init;
+  DbiExit_t stop;
+  DbiOpenCfgInfoList_t open;
+  DbiSetToBegin_t begin;
+  DbiGetNextRecord_t next;
+  DbiCloseCursor_t close;
+};
+
+static int read_once(const struct Engine *engine, const char *node, const char *entry,
+                     CFGDesc *found) {
+  hDBICur cursor = NULL;
+  int failed =
+      engine->open(NULL, DBI_OPEN_READONLY, DBI_CFG_PERSISTENT, node, &cursor) != DBIERR_NONE ||
+      engine->begin(cursor) != DBIERR_NONE;
+  CFGDesc record;
+  while (!failed && engine->next(cursor, 0, &record, NULL) == DBIERR_NONE)
+    if (strcmp(record.szNodeName, entry) == 0) *found = record; /* the later one counts */
+  if (cursor != NULL) engine->close(&cursor);
   return failed;
 }
 
@@ -39,10 +40,29 @@ int main(int argc, char **argv) {
     fprintf(stderr, "usage: %s LIBRARY NODE ENTRY COUNT\n", argv[0]);
     return 2;
   }
+  /* Holds SQLite mapped from the start, as a program linked against it does. */
+  if (sqlite3_libversion_number() <= 0) return 1;
+  void *handle = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+  if (handle == NULL) return 1;
+  struct Engine engine = {
+      (DbiInitFn_t)dlsym(handle, "DbiInitFn"),
+      (DbiExit_t)dlsym(handle, "DbiExit"),
+      (DbiOpenCfgInfoList_t)dlsym(handle, "DbiOpenCfgInfoList"),
+      (DbiSetToBegin_t)dlsym(handle, "DbiSetToBegin"),
+      (DbiGetNextRecord_t)dlsym(handle, "DbiGetNextRecord"),
+      (DbiCloseCursor_t)dlsym(handle, "DbiCloseCursor"),
+  };
+  int failed = !engine.init || !engine.stop || !engine.open || !engine.begin || !engine.next ||
+               !engine.close || engine.init(DBI_INTERFACE_VERSION, NULL) != DBIERR_NONE;
   CFGDesc found;
   memset(&found, 0, sizeof found);
-  for (int i = atoi(argv[4]); i > 0; --i)
-    if (read_once(argv[1], argv[2], argv[3], &found) != 0) return 1;
+  if (!failed) {
+    for (int i = atoi(argv[4]); i > 0 && !failed; --i)
+      failed = read_once(&engine, argv[2], argv[3], &found);
+    failed |= engine.stop() != DBIERR_NONE;
+  }
+  dlclose(handle);
+  if (failed) return 1;
   puts(found.szValue);
   return 0;
 }

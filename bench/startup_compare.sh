@@ -18,6 +18,9 @@ trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" --strip >/dev/null
 install -s "$build/bench/ravelstone_bare_window" "$work/prefix/bin/bare_window"
 timer=$build/bench/ravelstone_map_timer
+# An installed machine.reg was written long before the program starts: let this one
+# settle too, so that the program keeps its first reading of it as it would there.
+sleep 3
 # A home of its own, so that no earlier window placement or settings take part.
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 mkdir -p "$HOME"

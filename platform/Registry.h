@@ -56,8 +56,10 @@ class RegistryFormatError : public std::runtime_error {
 
 // The registry kept in a text file in the registry export format ("REGEDIT4" or
 // "Windows Registry Editor Version 5.00"), read as the registry editor imports it: a
-// value the editor would not import is passed over and reads as missing. The file is
-// read at every openKey, so nothing is cached; a missing file holds no keys.
+// value the editor would not import is passed over and reads as missing. Every openKey
+// sees the file as it is then: a parsed file is kept only while the path names the same
+// file with the same size and times, and only once its last change lies seconds before it
+// was read; a missing file holds no keys.
 std::unique_ptr<Registry> makeRegistryFile(std::string path);
 
 }  // namespace platform

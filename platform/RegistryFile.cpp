@@ -6,9 +6,10 @@
 //
 // The whole file is turned into single-byte text first (a UTF-16LE or UTF-8 file is
 // decoded; a character beyond U+00FF has no single-byte form and makes the file
-// unreadable, since a value would otherwise come back changed). It is then parsed whole
-// at every openKey, so a file that is no registry file is reported as such whichever key
-// is asked for; lines the registry editor would not import are passed over.
+// unreadable, since a value would otherwise come back changed). It is then parsed whole,
+// so a file that is no registry file is reported as such whichever key is asked for; lines
+// the registry editor would not import are passed over. A parsed file is kept while its
+// path still names the same, unchanged file, and read again as soon as it changes.
 
 #include "Registry.h"
 
@@ -17,6 +18,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <ctime>
+#include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -63,19 +67,26 @@ std::string hex4(std::uint32_t codePoint) {
                             std::to_string(kMaxFileBytes / (1024 * 1024)) + " MiB");
 }
 
-// The file's bytes; nothing when it does not exist, is no plain file or cannot be read
-// by this user. Opened without waiting, so a pipe in its place cannot hold the caller.
-std::optional<std::string> readFileBytes(const std::string& path) {
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+// The file's bytes and what fstat found for the file read; nothing when it does not exist,
+// is no plain file or cannot be read by this user. Opened without waiting, so a pipe in its
+// place cannot hold the caller.
+struct FileContents {
+  std::string bytes;
   struct stat info {};
+};
+
+std::optional<FileContents> readFileBytes(const std::string& path) {
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  FileContents contents;
+  struct stat& info = contents.info;
   if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
     return std::nullopt;
   if (static_cast<std::uintmax_t>(info.st_size) > kMaxFileBytes) refuseAsTooLarge(path);
-  std::string bytes;
+  std::string& bytes = contents.bytes;
   char buffer[65536];
   for (;;) {
     const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-    if (got == 0) return bytes;
+    if (got == 0) return contents;
     if (got < 0) {
       if (errno == EINTR) continue;
       return std::nullopt;
@@ -520,16 +531,37 @@ class FileRegistryKey : public RegistryKey {
   std::vector<StoredValue> values_;
 };
 
+bool sameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether `now` (what stat finds for the file's path) is the very file and version that
+// `read` (what fstat found when it was read) was: the same file, size and times.
+bool sameVersion(const struct stat& read, const struct stat& now) {
+  return S_ISREG(now.st_mode) && read.st_dev == now.st_dev && read.st_ino == now.st_ino &&
+         read.st_size == now.st_size && read.st_mode == now.st_mode &&
+         sameTime(read.st_mtim, now.st_mtim) && sameTime(read.st_ctim, now.st_ctim);
+}
+
+// A file's times move in the file system's own steps, which may be coarse: a change made
+// within the same step as an earlier one could leave every time as it was. A reading is
+// kept only when the file's last change lies well before the reading began, so that any
+// later change shows a later time.
+constexpr time_t kSettledSeconds = 2;
+
+bool settledBefore(const struct stat& info, const timespec& readingBegan) {
+  const time_t latest = std::max(info.st_mtim.tv_sec, info.st_ctim.tv_sec);
+  return latest + kSettledSeconds < readingBegan.tv_sec;
+}
+
 class FileRegistry : public Registry {
  public:
   explicit FileRegistry(std::string path) : path_(std::move(path)) {}
 
   std::unique_ptr<RegistryKey> openKey(std::string_view root,
                                        std::string_view path) const override {
-    const std::optional<std::string> bytes = readFileBytes(path_);
-    if (!bytes) return nullptr;
-    const std::string text = decodeFile(*bytes, path_);
-    std::vector<KeySection> sections = RegFileParser(text, path_).parse();
+    const std::shared_ptr<const std::vector<KeySection>> sections = currentSections();
+    if (!sections) return nullptr;
 
     std::vector<std::string> wanted{std::string(root)};
     if (!path.empty()) {
@@ -538,15 +570,15 @@ class FileRegistry : public Registry {
     // A key exists when it is named, or when a key below it is (its parent is implied).
     bool exists = false;
     std::vector<StoredValue> values;
-    for (KeySection& section : sections) {
+    for (const KeySection& section : *sections) {
       if (!startsWithPath(section.path, wanted)) continue;
       exists = true;
       if (section.path.size() != wanted.size()) continue;
-      for (StoredValue& value : section.values) {  // a later line replaces an earlier one
+      for (const StoredValue& value : section.values) {  // a later line replaces an earlier one
         std::erase_if(values, [&](const StoredValue& v) {
           return equalsIgnoringAsciiCase(v.name, value.name);
         });
-        if (!value.deleted) values.push_back(std::move(value));
+        if (!value.deleted) values.push_back(value);
       }
     }
     if (!exists) return nullptr;
@@ -554,7 +586,39 @@ class FileRegistry : public Registry {
   }
 
  private:
+  // The file's keys as it holds them now: parsed again only when the file is no longer the
+  // one last read (another file, size or time), so a process that asks for its keys at
+  // every engine start reads an unchanged file once. Nothing when there is no readable
+  // file.
+  std::shared_ptr<const std::vector<KeySection>> currentSections() const {
+    struct stat now {};
+    if (::stat(path_.c_str(), &now) != 0) return nullptr;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (kept_ && sameVersion(keptInfo_, now)) return kept_;
+    }
+    timespec readingBegan{};
+    ::clock_gettime(CLOCK_REALTIME, &readingBegan);
+    const std::optional<FileContents> contents = readFileBytes(path_);
+    if (!contents) return nullptr;
+    const std::string text = decodeFile(contents->bytes, path_);
+    auto sections =
+        std::make_shared<const std::vector<KeySection>>(RegFileParser(text, path_).parse());
+
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (settledBefore(contents->info, readingBegan)) {
+      kept_ = sections;
+      keptInfo_ = contents->info;
+    } else {
+      kept_.reset();
+    }
+    return sections;
+  }
+
   std::string path_;
+  mutable std::mutex mutex_;
+  mutable std::shared_ptr<const std::vector<KeySection>> kept_;  // the last settled reading
+  mutable struct stat keptInfo_ {};
 };
 
 }  // namespace

@@ -3,6 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
 #include "LineEnds.h"
 #include "TempDir.h"
 
@@ -521,3 +526,45 @@ TEST(RegistryFile, OversizedFileIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string dllPathIn(const platform::Registry& registry) {
+  auto key = registry.openKey(kRoot, kBde);
+  if (!key) return "(no key)";
+  auto info = key->valueInfo("DLLPATH");
+  if (!info) return "(no value)";
+  return key->valueData("DLLPATH", info->size).value_or("(no data)");
+}
+
+std::string recordNaming(std::string_view folder) {
+  return "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Database Engine]\n\"DLLPATH\"=\"" +
+         std::string(folder) + "\"\n";
+}
+
+}  // namespace
+
+// A file read once stays read while unchanged; every way of changing it after that, even
+// to the same size within the same second, shows at the next openKey.
+TEST(RegistryFile, AChangedFileIsReadAgainEveryWayItChanges) {
+  TempDir dir;
+  const std::string file = dir.write("machine.reg", recordNaming("/old/a"));
+  auto registry = makeRegistryFile(file);
+  EXPECT_EQ(dllPathIn(*registry), "/old/a"s + '\0');
+  // Only a reading that began well after the file's last change is kept.
+  std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+  EXPECT_EQ(dllPathIn(*registry), "/old/a"s + '\0');
+
+  {  // rewritten in place, same size
+    std::ofstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+    out << recordNaming("/new/b");
+  }
+  EXPECT_EQ(dllPathIn(*registry), "/new/b"s + '\0');
+
+  const std::string replacement = dir.write("replacement.reg", recordNaming("/new/c"));
+  ASSERT_EQ(std::rename(replacement.c_str(), file.c_str()), 0);
+  EXPECT_EQ(dllPathIn(*registry), "/new/c"s + '\0');
+
+  ASSERT_EQ(std::remove(file.c_str()), 0);
+  EXPECT_FALSE(registry->openKey(kRoot, kBde));
+}
