@@ -107,7 +107,7 @@ TEST(FindElfSection, ReadsRealFilesOfThisMachine) {
   const auto record = findElfSection(library, RAVELSTONE_VERSION_SECTION);
   ASSERT_TRUE(record);
   EXPECT_THAT(std::string(*record),
-              testing::StartsWith(RAVELSTONE_VERSION_MAGIC "\nFIXED 5.2.0.3\n"));
+              testing::StartsWith(RAVELSTONE_VERSION_MAGIC "\nFIXED 3.1.4.1\n"));
 }
 
 TEST(ParseVersionRecord, ReadsEveryItem) {
@@ -170,8 +170,8 @@ TEST(VersionQuery, ReadsTheRecordOfAFileWithoutLoadingIt) {
   const auto info =
       makeVersionQuery()->read(kFixtureDir + "/VERSIONED.SO");  // stored as Versioned.so
   ASSERT_TRUE(info);
-  EXPECT_EQ(info->fileVersionMS, 5u << 16 | 2);
-  EXPECT_EQ(info->fileVersionLS, 3u);
+  EXPECT_EQ(info->fileVersionMS, 3u << 16 | 1);
+  EXPECT_EQ(info->fileVersionLS, 4u << 16 | 1);
   EXPECT_EQ(info->string("040904E4", "LegalCopyright"), "Fixture notice");
 }
 
