@@ -95,7 +95,9 @@ ini_value() { sed -n "s/^$1=//p" "$ini" | tr -d '\r'; }
 step "keyboard: the main window carries the program's icon"
 start_program
 focus "$main_title"
-xprop -id "$(window_named "$main_title")" _NET_WM_ICON | grep -q 'Icon (32 x 32)' ||
+# grep reads the whole listing: with -q it could stop early and xprop's broken pipe would
+# fail the pipeline.
+xprop -id "$(window_named "$main_title")" _NET_WM_ICON | grep 'Icon (32 x 32)' >/dev/null ||
   fail "no 32 x 32 icon on the main window"
 
 step "keyboard: Ctrl+Shift+S writes, Ctrl+O reads, Ctrl+S stores, F5 gets back"
