@@ -121,12 +121,15 @@ void matchStore(int fd, mode_t storeMode, gid_t group) {
 platform::FileDescriptor openQueueFile(const std::string &storePath, mode_t storeMode,
                                        gid_t group) {
   const std::string name = storePath + "-queue";
-  platform::FileDescriptor file(
+  platform::FileDescriptor existing(::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+  if (existing.valid() || errno != ENOENT) return existing;
+  platform::FileDescriptor made(
       ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (file.valid()) {
-    matchStore(file.get(), storeMode, group);
-    return file;
+  if (made.valid()) {
+    matchStore(made.get(), storeMode, group);
+    return made;
   }
+  // Another process made it in the meantime.
   return platform::FileDescriptor(::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
 }
 

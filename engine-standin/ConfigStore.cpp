@@ -73,10 +73,23 @@ bool sameName(const std::string &a, const std::string &b) {
 constexpr ConfigStore::Key kBeforeFirst{std::numeric_limits<std::int64_t>::min(),
                                         std::numeric_limits<std::int64_t>::min()};
 
-// Stores made before the check index existed are crossed with the table itself, which
-// costs a walk of the whole table, until their first change adds the index.
-std::string checkIndexClause(sqlite3 *db) {
-  return hasCheckIndex(db) ? "INDEXED BY entries_check" : "NOT INDEXED";
+// The same entries as the first index lists them, through the second index.
+Statement crossedEntries(sqlite3 *db) {
+  const auto query = [db](const char *index) {
+    return Statement(db,
+                     std::string("SELECT id, position FROM entries ") + index +
+                         " WHERE parent IS ?1 AND (position, id) > (?2, ?3)"
+                         " ORDER BY position, id LIMIT ?4",
+                     StoreAccess::Reading);
+  };
+  try {
+    return query("INDEXED BY entries_check");
+  } catch (const EngineFailure &) {
+    // Stores made before the check index existed are crossed with the table itself,
+    // which costs a walk of the whole table, until their first change adds the index.
+    if (hasCheckIndex(db)) throw;
+    return query("NOT INDEXED");
+  }
 }
 
 }  // namespace
@@ -117,36 +130,51 @@ std::unique_ptr<ConfigStore> ConfigStore::open(const std::string &path) {
   if (::stat(path.c_str(), &info) != 0) throw EngineFailure(DBIERR_STORE_UNREADABLE);
   // Each page is checked as it is read, so damage in what a session reads or changes is
   // met before anything is written; the session's changes stay in memory until it ends,
-  // so readers are never shut out before its commit.
-  execute(db.get(), "PRAGMA cell_size_check = ON; PRAGMA cache_spill = OFF", StoreAccess::Reading);
+  // so readers are never shut out before its commit. A commit is done only once the
+  // journal's removal has reached the folder too; before, a power cut could bring the
+  // journal back and undo the commit.
+  execute(db.get(),
+          "PRAGMA cell_size_check = ON; PRAGMA cache_spill = OFF; PRAGMA synchronous = EXTRA",
+          StoreAccess::Reading);
   std::unique_ptr<ConfigStore> store(new ConfigStore(std::move(db), AccessQueue(path, info)));
   store->reading([&] {
-    sqlite3 *raw = store->db_.get();
-    checkSchema(raw);
+    checkHeader(store->db_.get());
+    // Preparing the readings' statements checks every column and index they use.
+    store->pageQueries();
     return 0;
   });
-  // A commit is done only once the journal's removal has reached the folder too; before,
-  // a power cut could bring the journal back and undo the commit.
-  execute(store->db_.get(), "PRAGMA synchronous = EXTRA", StoreAccess::Reading);
   return store;
 }
 
+// The two statements every reading steps through, prepared once for the connection:
+// preparing costs more than all the stepping a cursor does.
+struct ConfigStore::PageQueries {
+  explicit PageQueries(sqlite3 *db)
+      :  // The node's entries through its index, each with its row from the table...
+        listed(db,
+               "SELECT i.id, i.position, e.parent, e.position, e.name, e.description,"
+               " e.is_node, e.value FROM entries AS i INDEXED BY entries_by_parent"
+               " JOIN entries AS e NOT INDEXED ON e.id = i.id"
+               " WHERE i.parent IS ?1 AND (i.position, i.id) > (?2, ?3)"
+               " ORDER BY i.position, i.id LIMIT ?4",
+               StoreAccess::Reading),
+        // ...and the same entries through the second index: a row missing from one of
+        // them, or an index entry pointing elsewhere, makes the two lists differ.
+        crossed(crossedEntries(db)) {}
+  Statement listed;
+  Statement crossed;
+};
+
+ConfigStore::PageQueries &ConfigStore::pageQueries() {
+  if (!pageQueries_) pageQueries_ = std::make_unique<PageQueries>(db_.get());
+  return *pageQueries_;
+}
+
 std::vector<ConfigEntry> ConfigStore::page(NodeId node, Key after, std::size_t count) {
-  // The node's entries through its index, each with its row from the table...
-  Statement listed(db_.get(),
-                   "SELECT i.id, i.position, e.parent, e.position, e.name, e.description,"
-                   " e.is_node, e.value FROM entries AS i INDEXED BY entries_by_parent"
-                   " JOIN entries AS e NOT INDEXED ON e.id = i.id"
-                   " WHERE i.parent IS ?1 AND (i.position, i.id) > (?2, ?3)"
-                   " ORDER BY i.position, i.id LIMIT ?4",
-                   StoreAccess::Reading);
-  // ...and the same entries through the second index: a row missing from one of them, or
-  // an index entry pointing elsewhere, makes the two lists differ.
-  Statement crossed(db_.get(),
-                    "SELECT id, position FROM entries " + checkIndexClause(db_.get()) +
-                        " WHERE parent IS ?1 AND (position, id) > (?2, ?3)"
-                        " ORDER BY position, id LIMIT ?4",
-                    StoreAccess::Reading);
+  auto &[listed, crossed] = pageQueries();
+  // Reset on every way out, so that neither statement holds the store past this page.
+  const Statement::Use listedUse(listed);
+  const Statement::Use crossedUse(crossed);
   for (Statement *statement : {&listed, &crossed}) {
     bindNode(*statement, 1, node);
     statement->bindInt(2, after.first);
@@ -219,6 +247,7 @@ void ConfigStore::beginSession() {
     // index is built from it.
     checkIntegrity(db_.get());
     addCheckIndex(db_.get());
+    pageQueries_.reset();  // the readings now cross with the new index
   }
 }
 

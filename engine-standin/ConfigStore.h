@@ -56,6 +56,7 @@ class ConfigStore {
 
  private:
   struct Session;
+  struct PageQueries;
   ConfigStore(Connection db, AccessQueue queue);
 
   // Runs `read` in one read transaction, after a turn, or within the session's own
@@ -63,11 +64,13 @@ class ConfigStore {
   template <typename Read>
   auto reading(Read &&read);
 
+  PageQueries &pageQueries();
   std::vector<ConfigEntry> page(NodeId node, Key after, std::size_t count);
   NodeId findNode(const std::vector<std::string> &levels);
   void beginSession();
 
   Connection db_;
+  std::unique_ptr<PageQueries> pageQueries_;  // finalized before the connection closes
   AccessQueue queue_;
   std::unique_ptr<Session> session_;  // from the session's first change
   std::optional<DBIResult> failure_;  // the first change of the session that failed

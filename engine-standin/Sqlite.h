@@ -33,6 +33,7 @@ void execute(sqlite3 *db, const char *sql, StoreAccess access);
 class Statement {
  public:
   Statement(sqlite3 *db, std::string_view sql, StoreAccess access);
+  Statement(Statement &&) = default;
   Statement(const Statement &) = delete;
   Statement &operator=(const Statement &) = delete;
 
@@ -43,6 +44,19 @@ class Statement {
   bool step();
   // Makes the statement ready to be stepped again; its bindings stay until replaced.
   void reset();
+
+  // A use of a statement kept for many: resets it on every way out, so that it holds no
+  // lock on the store after its use.
+  class Use {
+   public:
+    explicit Use(Statement &statement) : statement_(statement) {}
+    ~Use() { statement_.reset(); }
+    Use(const Use &) = delete;
+    Use &operator=(const Use &) = delete;
+
+   private:
+    Statement &statement_;
+  };
   std::int64_t columnInt(int column) const;
   bool isNull(int column) const;
   // The column's bytes as stored; throws EngineFailure(STORE_DAMAGED) on NULL.

@@ -37,16 +37,9 @@ void createSchema(sqlite3 *db) {
   execute(db, tags.c_str(), StoreAccess::Writing);
 }
 
-void checkSchema(sqlite3 *db) {
-  // The header values come first: inside a transaction their step takes the lock, so
-  // the schema that the column check needs is then read under it.
+void checkHeader(sqlite3 *db) {
   checkHeaderValue(db, "PRAGMA user_version", kFormatVersion);
   checkHeaderValue(db, "PRAGMA application_id", kApplicationId);
-  // Every column the engine reads must be there; preparing fails otherwise.
-  Statement columns(db,
-                    "SELECT id, parent, position, name, description, is_node, value "
-                    "FROM entries LIMIT 0",
-                    StoreAccess::Reading);
 }
 
 void checkIntegrity(sqlite3 *db) {

@@ -10,8 +10,11 @@ namespace standin {
 // Makes the tables in an empty database (inside the caller's transaction).
 void createSchema(sqlite3 *db);
 
-// Throws EngineFailure(DBIERR_STORE_DAMAGED) unless `db` is a store of this format.
-void checkSchema(sqlite3 *db);
+// Throws EngineFailure(DBIERR_STORE_DAMAGED) unless the header of `db` tags it a store of
+// this format. Inside a transaction, the first header read takes the lock, so the schema
+// that preparing a statement reads next is read under it; preparing fails unless every
+// column and index the statement names is there.
+void checkHeader(sqlite3 *db);
 
 // Throws EngineFailure(DBIERR_STORE_DAMAGED) when SQLite finds the database damaged
 // anywhere, indexes included (inside the caller's transaction).

@@ -148,6 +148,23 @@ TEST_F(StoreSafetyTest, DamagedIndexIsReportedOnReadingAndNeverWrittenOver) {
   }
 }
 
+// A store made before the second index existed is read crossed with the table itself,
+// and its first change checks it whole and adds the index.
+TEST_F(StoreSafetyTest, StoreWithoutCheckIndexIsReadAndGainsItAtItsFirstChange) {
+  const auto values = list(kInit);
+  query(storeFile, "DROP INDEX entries_check");
+  ASSERT_EQ("", query(storeFile, "SELECT name FROM sqlite_master WHERE name = 'entries_check'"));
+
+  EXPECT_EQ(values, list(kInit));
+  EXPECT_EQ("", query(storeFile, "SELECT name FROM sqlite_master WHERE name = 'entries_check'"))
+      << "reading changes nothing";
+  EXPECT_EQ(DBIERR_NONE, set(kInit, "MEMSIZE", "48"));
+  EXPECT_EQ("entries_check",
+            query(storeFile, "SELECT name FROM sqlite_master WHERE name = 'entries_check'"));
+  EXPECT_EQ("ok", query(storeFile, "PRAGMA integrity_check"));
+  EXPECT_EQ("48", get(kInit, "MEMSIZE"));
+}
+
 // Whether SQLite finds no damage in the database `bytes`, checked in memory.
 bool isSound(const std::string &bytes) {
   sqlite3 *db = nullptr;
