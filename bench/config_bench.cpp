@@ -10,6 +10,7 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "EngineLink.h"
@@ -50,6 +52,9 @@ class Installation {
     std::ofstream(reg) << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Database Engine]\n"
                        << "\"DLLPATH\"=\"" << engineDir.string() << "/\"\n"
                        << "\"CONFIGFILE01\"=\"" << store_ << "\"\n";
+    // An installed machine.reg was written long before: let this one settle, so that the
+    // program keeps its reading of it, as it does there.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
     registry_ = platform::makeRegistryFile(reg.string());
     loader_ = platform::makeSystemLibraryLoader();
     link_ = std::make_unique<dbe::EngineLink>(*loader_, *registry_);

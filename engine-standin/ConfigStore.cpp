@@ -130,12 +130,8 @@ std::unique_ptr<ConfigStore> ConfigStore::open(const std::string &path) {
   if (::stat(path.c_str(), &info) != 0) throw EngineFailure(DBIERR_STORE_UNREADABLE);
   // Each page is checked as it is read, so damage in what a session reads or changes is
   // met before anything is written; the session's changes stay in memory until it ends,
-  // so readers are never shut out before its commit. A commit is done only once the
-  // journal's removal has reached the folder too; before, a power cut could bring the
-  // journal back and undo the commit.
-  execute(db.get(),
-          "PRAGMA cell_size_check = ON; PRAGMA cache_spill = OFF; PRAGMA synchronous = EXTRA",
-          StoreAccess::Reading);
+  // so readers are never shut out before its commit.
+  execute(db.get(), "PRAGMA cell_size_check = ON; PRAGMA cache_spill = OFF", StoreAccess::Reading);
   std::unique_ptr<ConfigStore> store(new ConfigStore(std::move(db), AccessQueue(path, info)));
   store->reading([&] {
     checkHeader(store->db_.get());
@@ -143,6 +139,10 @@ std::unique_ptr<ConfigStore> ConfigStore::open(const std::string &path) {
     store->pageQueries();
     return 0;
   });
+  // A commit is done only once the journal's removal has reached the folder too; before,
+  // a power cut could bring the journal back and undo the commit. Set after the schema
+  // was read in turn above, as this setting needs it and would read it out of turn.
+  execute(store->db_.get(), "PRAGMA synchronous = EXTRA", StoreAccess::Reading);
   return store;
 }
 
