@@ -5,24 +5,14 @@
  * libraries the engine library needs (the C++ library and SQLite), so that loading it maps
  * only the engine library itself. Prints the value read last.
  *   ravelstone_engine_floor LIBRARY NODE ENTRY COUNT */
-#include <dlfcn.h>
 #include <sqlite3.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "dbe32.h"
+#include "dbe32_functions.h"
 
-struct Engine {
-  DbiInitFn_t init;
-  DbiExit_t stop;
-  DbiOpenCfgInfoList_t open;
-  DbiSetToBegin_t begin;
-  DbiGetNextRecord_t next;
-  DbiCloseCursor_t close;
-};
-
-static int read_once(const struct Engine *engine, const char *node, const char *entry,
+static int read_once(const struct DbeFunctions *engine, const char *node, const char *entry,
                      CFGDesc *found) {
   hDBICur cursor = NULL;
   int failed =
@@ -44,16 +34,9 @@ int main(int argc, char **argv) {
   if (sqlite3_libversion_number() <= 0) return 1;
   void *handle = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
   if (handle == NULL) return 1;
-  struct Engine engine = {
-      (DbiInitFn_t)dlsym(handle, "DbiInitFn"),
-      (DbiExit_t)dlsym(handle, "DbiExit"),
-      (DbiOpenCfgInfoList_t)dlsym(handle, "DbiOpenCfgInfoList"),
-      (DbiSetToBegin_t)dlsym(handle, "DbiSetToBegin"),
-      (DbiGetNextRecord_t)dlsym(handle, "DbiGetNextRecord"),
-      (DbiCloseCursor_t)dlsym(handle, "DbiCloseCursor"),
-  };
-  int failed = !engine.init || !engine.stop || !engine.open || !engine.begin || !engine.next ||
-               !engine.close || engine.init(DBI_INTERFACE_VERSION, NULL) != DBIERR_NONE;
+  struct DbeFunctions engine;
+  int failed = !dbe_find_functions(handle, &engine) ||
+               engine.init(DBI_INTERFACE_VERSION, NULL) != DBIERR_NONE;
   CFGDesc found;
   memset(&found, 0, sizeof found);
   if (!failed) {

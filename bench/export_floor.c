@@ -4,14 +4,13 @@
  * one synced replace: a new file beside it, written and synced, renamed over it, the
  * folder synced.
  *   ravelstone_export_floor TEXT TARGET [LIBRARY] */
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
-#include "dbe32.h"
+#include "dbe32_functions.h"
 
 static const char *const kNodes[] = {
     "\\SYSTEM\\INIT\\",          "\\DRIVERS\\TABLE\\INIT\\",  "\\DRIVERS\\TABLE\\TABLE CREATE\\",
@@ -21,26 +20,21 @@ static const char *const kNodes[] = {
 static int read_engine(const char *library) {
   void *handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
   if (handle == NULL) return 1;
-  DbiInitFn_t init = (DbiInitFn_t)dlsym(handle, "DbiInitFn");
-  DbiExit_t stop = (DbiExit_t)dlsym(handle, "DbiExit");
-  DbiOpenCfgInfoList_t open_list = (DbiOpenCfgInfoList_t)dlsym(handle, "DbiOpenCfgInfoList");
-  DbiSetToBegin_t begin = (DbiSetToBegin_t)dlsym(handle, "DbiSetToBegin");
-  DbiGetNextRecord_t next = (DbiGetNextRecord_t)dlsym(handle, "DbiGetNextRecord");
-  DbiCloseCursor_t close_cursor = (DbiCloseCursor_t)dlsym(handle, "DbiCloseCursor");
-  int failed = !init || !stop || !open_list || !begin || !next || !close_cursor ||
-               init(DBI_INTERFACE_VERSION, NULL) != DBIERR_NONE;
+  struct DbeFunctions engine;
+  int failed = !dbe_find_functions(handle, &engine) ||
+               engine.init(DBI_INTERFACE_VERSION, NULL) != DBIERR_NONE;
   if (!failed) {
     for (size_t i = 0; !failed && i < sizeof kNodes / sizeof kNodes[0]; ++i) {
       hDBICur cursor = NULL;
-      failed = open_list(NULL, DBI_OPEN_READONLY, DBI_CFG_PERSISTENT, kNodes[i], &cursor) !=
+      failed = engine.open(NULL, DBI_OPEN_READONLY, DBI_CFG_PERSISTENT, kNodes[i], &cursor) !=
                    DBIERR_NONE ||
-               begin(cursor) != DBIERR_NONE;
+               engine.begin(cursor) != DBIERR_NONE;
       CFGDesc record;
-      while (!failed && next(cursor, 0, &record, NULL) == DBIERR_NONE) {
+      while (!failed && engine.next(cursor, 0, &record, NULL) == DBIERR_NONE) {
       }
-      if (cursor != NULL) close_cursor(&cursor);
+      if (cursor != NULL) engine.close(&cursor);
     }
-    stop();
+    engine.stop();
   }
   dlclose(handle);
   return failed;

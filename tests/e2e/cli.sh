@@ -28,7 +28,7 @@ ldd "$first" >"$work/ldd"
 grep -q 'libQt6Core' "$work/ldd" || fail "ldd shows no Qt6Core: is this the program?"
 ! grep -E 'libQt6(Gui|Widgets)' "$work/ldd" || fail "the program links a Qt GUI library"
 [[ -f $work/first/share/man/man1/ravelstone-cli.1 ]] || fail "no man page"
-"$first" --help | grep -q 'ravelstone-cli import site.INI' || fail "--help shows no example"
+"$first" --help | grep 'ravelstone-cli import site.INI' >/dev/null || fail "--help shows no example"
 
 step "export writes what the window's Write Ini writes, less the other platform's key"
 "$first" export >"$work/exported.INI"

@@ -25,7 +25,7 @@ cd "$work"
 screen_width=1024
 screen_height=768
 
-window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep 'window id' >/dev/null; }
 
 start_window_manager() {
   openbox --sm-disable >"$work/openbox.log" 2>&1 &
@@ -106,7 +106,7 @@ drag_frame_to() {
   expect_frame_at "$left $top" "dragged"
 }
 
-is_maximised() { xprop -id "$(window_named "$main_title")" _NET_WM_STATE | grep -q MAXIMIZED_VERT; }
+is_maximised() { xprop -id "$(window_named "$main_title")" _NET_WM_STATE | grep MAXIMIZED_VERT >/dev/null; }
 
 step "under a window manager, the first start centres the whole window"
 start_window_manager

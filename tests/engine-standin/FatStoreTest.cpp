@@ -85,15 +85,7 @@ TEST_F(FatStoreTest, StoreIsMadeAndKillsWhileMakingItLeaveNothing) {
   for (int round = 0; round < 25; ++round) {
     SCOPED_TRACE(round);
     fs::remove(store);
-    Signal go;
-    ChildProcess starter([&] {
-      if (!go.awaitRaised()) return 1;
-      return engine.init(DBI_INTERFACE_VERSION, nullptr) == DBIERR_NONE ? 0 : 2;
-    });
-    go.raise();
-    std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
-    starter.kill(SIGKILL);
-    const int code = starter.wait();
+    const int code = startKilledAfter(std::chrono::microseconds(delayMicroseconds(random)));
     ASSERT_TRUE(code == 0 || code == -SIGKILL) << code;
     // A whole store, or nothing but the file it was being written to, which the next
     // making removes.

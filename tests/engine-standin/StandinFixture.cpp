@@ -1,5 +1,6 @@
 #include "StandinFixture.h"
 
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -9,6 +10,9 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
+
+#include "ChildProcess.h"
 
 ScratchFolder::ScratchFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "standin-XXXXXX").string();
@@ -140,4 +144,16 @@ DBIResult StandinTest::set(const char *node, const std::string &name, const std:
   }
   engine.exit();
   return status;
+}
+
+int StandinTest::startKilledAfter(std::chrono::microseconds delay) {
+  Signal go;
+  ChildProcess starter([&] {
+    if (!go.awaitRaised()) return 1;
+    return engine.init(DBI_INTERFACE_VERSION, nullptr) == DBIERR_NONE ? 0 : 2;
+  });
+  go.raise();
+  std::this_thread::sleep_for(delay);
+  starter.kill(SIGKILL);
+  return starter.wait();
 }

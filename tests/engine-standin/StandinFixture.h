@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -54,6 +55,10 @@ class StandinTest : public ::testing::Test {
   // The full record of the entry `name` of `node`, fetched on an open read-write cursor
   // that the caller then owns.
   DBIResult openAt(const char *node, const std::string &name, hDBICur &cursor, CFGDesc &record);
+
+  // Starts the engine in a child process, as a first start that makes the store, and
+  // kills it `delay` after it began; returns how the child ended (ChildProcess::wait).
+  int startKilledAfter(std::chrono::microseconds delay);
 
   // Declared in the order they are made: the library is loaded from its installed copy.
   ScratchFolder scratch;

@@ -301,15 +301,7 @@ TEST_F(StoreSafetyTest, StartKilledWhileMakingTheStoreLeavesNothingBehind) {
   for (int round = 0; round < 40; ++round) {
     SCOPED_TRACE(round);
     fs::remove(storeFile);
-    Signal go;
-    ChildProcess starter([&] {
-      if (!go.awaitRaised()) return 1;
-      return engine.init(DBI_INTERFACE_VERSION, nullptr) == DBIERR_NONE ? 0 : 2;
-    });
-    go.raise();
-    std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
-    starter.kill(SIGKILL);
-    starter.wait();
+    startKilledAfter(std::chrono::microseconds(delayMicroseconds(random)));
     const auto left = storeFolderFiles(storeFolder);
     if (left.empty()) continue;
     ASSERT_EQ(std::vector<std::string>{storeFile.filename().string()}, left);

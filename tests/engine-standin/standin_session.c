@@ -2,11 +2,10 @@
  * outside the process (its system calls):
  *   standin_session LIBRARY NODE ENTRY VALUE
  * Exits 0 when the value was stored, 1 otherwise. */
-#include <dlfcn.h>
 #include <stdio.h>
 #include <string.h>
 
-#include "dbe32.h"
+#include "dbe32_functions.h"
 
 int main(int argc, char **argv) {
   if (argc != 5 || strlen(argv[4]) >= DBI_CFG_VALUE_SIZE) {
@@ -15,25 +14,20 @@ int main(int argc, char **argv) {
   }
   void *library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
   if (library == NULL) return 1;
-  DbiInitFn_t init = (DbiInitFn_t)dlsym(library, "DbiInitFn");
-  DbiExit_t stop = (DbiExit_t)dlsym(library, "DbiExit");
-  DbiOpenCfgInfoList_t open = (DbiOpenCfgInfoList_t)dlsym(library, "DbiOpenCfgInfoList");
-  DbiGetNextRecord_t next = (DbiGetNextRecord_t)dlsym(library, "DbiGetNextRecord");
-  DbiModifyRecord_t modify = (DbiModifyRecord_t)dlsym(library, "DbiModifyRecord");
-  DbiCloseCursor_t close = (DbiCloseCursor_t)dlsym(library, "DbiCloseCursor");
-  if (!init || !stop || !open || !next || !modify || !close) return 1;
-  if (init(DBI_INTERFACE_VERSION, NULL) != DBIERR_NONE) return 1;
+  struct DbeFunctions engine;
+  if (!dbe_find_functions(library, &engine)) return 1;
+  if (engine.init(DBI_INTERFACE_VERSION, NULL) != DBIERR_NONE) return 1;
   hDBICur cursor = NULL;
   CFGDesc record;
-  DBIResult status = open(NULL, DBI_OPEN_READWRITE, DBI_CFG_PERSISTENT, argv[2], &cursor);
-  while (status == DBIERR_NONE && (status = next(cursor, 0, &record, NULL)) == DBIERR_NONE) {
+  DBIResult status = engine.open(NULL, DBI_OPEN_READWRITE, DBI_CFG_PERSISTENT, argv[2], &cursor);
+  while (status == DBIERR_NONE && (status = engine.next(cursor, 0, &record, NULL)) == DBIERR_NONE) {
     if (strcmp(record.szNodeName, argv[3]) != 0) continue;
     strcpy(record.szValue, argv[4]);
-    status = modify(cursor, &record, 0);
+    status = engine.modify(cursor, &record, 0);
     break;
   }
-  if (cursor != NULL) close(&cursor);
-  const DBIResult stopped = stop();
+  if (cursor != NULL) engine.close(&cursor);
+  const DBIResult stopped = engine.stop();
   dlclose(library);
   return status == DBIERR_NONE && stopped == DBIERR_NONE ? 0 : 1;
 }

@@ -20,9 +20,11 @@ if grep -q 'NODELETE' <<<"$dynamic"; then
   echo "the library is marked NODELETE" >&2
   status=1
 fi
-if readelf --dyn-syms -W "$library" | grep -q ' UNIQUE '; then
+# Read whole first: grep -q leaving a pipe early would fail the pipeline under pipefail.
+symbols=$(readelf --dyn-syms -W "$library")
+if grep -q ' UNIQUE ' <<<"$symbols"; then
   echo "the library holds unique symbols:" >&2
-  readelf --dyn-syms -W "$library" | grep ' UNIQUE ' >&2
+  grep ' UNIQUE ' <<<"$symbols" >&2
   status=1
 fi
 exit $status

@@ -91,8 +91,8 @@ store_shared() {
   }
 }
 check "the store is the group's and group-writable" store_shared
-viewer_list() { as $viewer ravelstone-cli list | grep -qx MAXBUFSIZE=4096; }
-viewer_export() { as $viewer ravelstone-cli export - | tr -d '\r' | grep -qx MAXBUFSIZE=4096; }
+viewer_list() { as $viewer ravelstone-cli list | grep -x MAXBUFSIZE=4096 >/dev/null; }
+viewer_export() { as $viewer ravelstone-cli export - | tr -d '\r' | grep -x MAXBUFSIZE=4096 >/dev/null; }
 check "a user outside the group: list" viewer_list
 check "a user outside the group: export" viewer_export
 viewer_set() {
