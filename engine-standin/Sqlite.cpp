@@ -34,8 +34,9 @@ DBIResult statusForSqlite(int resultCode, StoreAccess access) {
 Connection openConnection(const std::string &path, StoreAccess access) {
   sqlite3 *raw = nullptr;
   // READWRITE falls back to a read-only connection when the file cannot be written.
+  // The connection needs no lock of its own: the engine makes every call under its lock.
   const int rc =
-      sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+      sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   Connection db(raw);
   if (rc != SQLITE_OK) throw EngineFailure(statusForSqlite(rc, access));
   sqlite3_extended_result_codes(db.get(), 1);
