@@ -126,19 +126,33 @@ TEST(ValuesToFile, EveryValueIsCheckedBeforeTheFirstIsWritten) {
   }
 }
 
+// The message shows the name as the file system's text, a byte that is no UTF-8 as
+// U+FFFD; its single-byte form has a "?" for each UTF-16 unit without one.
 TEST(ValuesToFile, AFolderNameOutsideAsciiReadsAsTheFileSystemsText) {
+  const struct {
+    std::string folder;  // the file system's bytes
+    std::string shown;   // UTF-8
+    std::string singleByte;
+  } cases[] = {
+      {"caf\xC3\xA9", "caf\xC3\xA9", "caf\xE9"},
+      {"\xE2\x82\xAC\xF0\x9F\x98\x80", "\xE2\x82\xAC\xF0\x9F\x98\x80", "???"},
+      {"caf\xE9", "caf\xEF\xBF\xBD", "caf?"},
+  };
   QTemporaryDir folder;
-  const QString path = QDir(folder.path()).filePath(QString::fromUtf8("caf\xC3\xA9/x.INI"));
+  const std::string base = folder.path().toStdString() + "/";
+  const std::string reason = ": " + QString::fromLocal8Bit(std::strerror(ENOENT)).toStdString();
   const std::unique_ptr<platform::ProfileFile> profile = platform::makeProfileFile();
-  try {
-    settings::ValuesToFile(*profile, QFile::encodeName(path).toStdString(),
-                           settings::FileTransferRows(), settings::ValueTable());
-    ADD_FAILURE() << "written";
-  } catch (const dbe::EIniFileException& e) {
-    EXPECT_EQ(settings::DisplayText(settings::MessageText(e)),
-              (QStringLiteral("Unable to write to ") + path + ": " +
-               QString::fromLocal8Bit(std::strerror(ENOENT)) + ".")
-                  .toStdString());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    try {
+      settings::ValuesToFile(*profile, base + c.folder + "/x.INI", settings::FileTransferRows(),
+                             settings::ValueTable());
+      ADD_FAILURE() << "written";
+    } catch (const dbe::EIniFileException& e) {
+      EXPECT_EQ(settings::DisplayText(settings::MessageText(e)),
+                "Unable to write to " + base + c.shown + "/x.INI" + reason + ".");
+      EXPECT_EQ(e.message(), "Unable to write to " + base + c.singleByte + "/x.INI" + reason);
+    }
   }
 }
 
