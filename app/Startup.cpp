@@ -1,10 +1,12 @@
 // The program's start-up sequence.
 #include "Startup.h"
 
+#include "AnsiText.h"
 #include "ExceptionDisplay.h"
 #include "Exceptions.h"
 #include "MessageBoxes.h"
 #include "Messages.h"
+#include "WindowText.h"
 #include "bcDBEinit.h"
 
 namespace app {
@@ -13,7 +15,8 @@ QString UnexpectedExceptionText(const std::exception& e, const QString& moduleNa
   // No code address is known for a C++ exception; the report names none.
   return QStringLiteral("Exception %1 in module %2 at %3.\n%4")
       .arg(QString::fromStdString(dbe::ExceptionClassName(e)), moduleName,
-           QStringLiteral("00000000"), settings::DisplayText(QString::fromLatin1(e.what())));
+           QStringLiteral("00000000"),
+           platform::ToQString(settings::DisplayText(platform::fromAnsi(e.what()))));
 }
 
 int RunStartup(dbe::Engine& engine, platform::MessageBoxes& messages, const QString& moduleName,
@@ -23,7 +26,8 @@ int RunStartup(dbe::Engine& engine, platform::MessageBoxes& messages, const QStr
     if (dbe::DBEAvailable(engine)) runApplication();
     return 0;
   } catch (const std::exception& e) {
-    messages.showError(QStringLiteral("Application Error"), UnexpectedExceptionText(e, moduleName));
+    messages.showError("Application Error",
+                       platform::ToUtf8(UnexpectedExceptionText(e, moduleName)));
     return 1;
   }
 }

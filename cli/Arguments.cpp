@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "Utf8Text.h"
 #include "ValueChecks.h"
 
 namespace cli {
@@ -109,10 +110,9 @@ const settings::CatalogueRow& EngineRow(const std::string& key, bool isWinNT) {
 
 // FALSE/TRUE settings take only those two words, stored in capitals; the same rule as
 // every other way in, told here as a usage error.
-QString FalseTrueValue(const settings::CatalogueRow& row, const QString& value) {
-  if (const std::optional<QString> word = settings::FalseTrueWord(value)) return *word;
-  throw UsageError(std::string(row.key) + " takes FALSE or TRUE, not '" + value.toStdString() +
-                   "'");
+std::string FalseTrueValue(const settings::CatalogueRow& row, const std::string& value) {
+  if (std::optional<std::string> word = settings::FalseTrueWord(value)) return std::move(*word);
+  throw UsageError(std::string(row.key) + " takes FALSE or TRUE, not '" + value + "'");
 }
 
 // Help or version when any option asks for it, the first one asked winning.
@@ -159,7 +159,7 @@ Command ParseArguments(const std::vector<std::string>& arguments, bool isWinNT) 
       break;
     case CommandKind::Set:
       command.row = &EngineRow(operands[0], isWinNT);
-      command.value = QString::fromLocal8Bit(operands[1]);
+      command.value = platform::ValidUtf8(operands[1]);
       if (command.row->kind == settings::ControlKind::FalseTrueBox)
         command.value = FalseTrueValue(*command.row, command.value);
       break;

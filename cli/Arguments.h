@@ -2,7 +2,6 @@
 // against the catalogue before the engine is touched.
 #pragma once
 
-#include <QString>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,7 +15,7 @@ enum class CommandKind { Help, Version, List, Get, Set, Export, Import, Diff };
 struct Command {
   CommandKind kind = CommandKind::Help;
   const settings::CatalogueRow* row = nullptr;  // get, set
-  QString value;                                // set
+  std::string value;                            // set: UTF-8
   // export (empty: standard output), import, diff ("/dev/stdin" for -); the file
   // system's bytes
   std::string file;
@@ -32,7 +31,7 @@ class UsageError : public std::runtime_error {
 };
 
 // Reads the arguments after the program's name. `isWinNT` chooses which shared-memory
-// location key belongs to the engine. Text operands are in the user's local encoding.
+// location key belongs to the engine. Text operands are in UTF-8, the user's encoding.
 Command ParseArguments(const std::vector<std::string>& arguments, bool isWinNT);
 
 }  // namespace cli

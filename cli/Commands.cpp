@@ -13,14 +13,14 @@
 namespace cli {
 namespace {
 
-std::string Local(const QString& text) { return text.toLocal8Bit().toStdString(); }
-
 // A set of values kept exactly as they came: what the engine or the file holds, before
 // any box shows it.
 class TextTable : public settings::SettingValues {
  public:
-  QString value(const settings::CatalogueRow& row) const override { return values_[Index(row)]; }
-  void show(const settings::CatalogueRow& row, const QString& value) override {
+  std::string value(const settings::CatalogueRow& row) const override {
+    return values_[Index(row)];
+  }
+  void show(const settings::CatalogueRow& row, const std::string& value) override {
     values_[Index(row)] = value;
   }
 
@@ -28,7 +28,7 @@ class TextTable : public settings::SettingValues {
   static std::size_t Index(const settings::CatalogueRow& row) {
     return static_cast<std::size_t>(row.position - 1);  // positions count from 1
   }
-  std::array<QString, settings::kCatalogueSize> values_;
+  std::array<std::string, settings::kCatalogueSize> values_;
 };
 
 std::string Lines(const settings::Rows& rows, const settings::SettingValues& values,
@@ -36,16 +36,16 @@ std::string Lines(const settings::Rows& rows, const settings::SettingValues& val
   std::string lines;
   for (const settings::CatalogueRow* row : rows) {
     if (withKeys) lines += std::string(row->key) + "=";
-    lines += Local(values.value(*row)) + "\n";
+    lines += values.value(*row) + "\n";
   }
   return lines;
 }
 
-// A JSON string: the text in UTF-8, with quotes, backslashes and control characters
-// escaped.
-std::string JsonString(const QString& text) {
+// A JSON string: the text (UTF-8) as it is, with quotes, backslashes and control
+// characters escaped.
+std::string JsonString(std::string_view text) {
   std::string quoted = "\"";
-  for (const char c : text.toStdString()) {
+  for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       quoted += '\\';
@@ -64,10 +64,8 @@ std::string JsonString(const QString& text) {
 std::string Json(const settings::Rows& rows, const settings::SettingValues& values) {
   std::string object = "{";
   for (const settings::CatalogueRow* row : rows) {
-    object +=
-        (object.size() == 1 ? "\n  " : ",\n  ") +
-        JsonString(QString::fromLatin1(row->key.data(), static_cast<qsizetype>(row->key.size()))) +
-        ": " + JsonString(values.value(*row));
+    object += (object.size() == 1 ? "\n  " : ",\n  ") + JsonString(row->key) + ": " +
+              JsonString(values.value(*row));
   }
   return object + "\n}\n";
 }
@@ -138,8 +136,7 @@ void ReadImportFile(const Command& command, CommandServices& services, const set
   const settings::FileKeys keys = settings::ReadFileKeys(services.profile, command.file, rows);
   const std::vector<std::string> missing = settings::KeysMissing(rows, keys);
   if (!missing.empty()) {
-    throw std::runtime_error(Local(settings::FileNameText(command.file)) + " lacks " +
-                             Joined(missing));
+    throw std::runtime_error(settings::FileNameText(command.file) + " lacks " + Joined(missing));
   }
   settings::FileKeysToValues(rows, keys, values);
   settings::CheckFalseTrueWords(rows, values);
@@ -168,10 +165,10 @@ CommandOutput Diff(const Command& command, CommandServices& services) {
   settings::EngineToValues(services.config, rows, held);
   CommandOutput output;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    const QString engineValue = held.value(*rows[i]);
+    const std::string engineValue = held.value(*rows[i]);
     if (platform::toAnsi(engineValue) == wanted[i]) continue;
-    output.text += std::string(rows[i]->key) + ": " + Local(engineValue) + " -> " +
-                   Local(platform::fromAnsi(wanted[i])) + "\n";
+    output.text += std::string(rows[i]->key) + ": " + engineValue + " -> " +
+                   platform::fromAnsi(wanted[i]) + "\n";
     output.differences = true;
   }
   return output;

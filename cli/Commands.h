@@ -26,7 +26,7 @@ struct CommandOutput {
 };
 
 // Runs `command`, one of those that need the engine (help and version do not), and gives
-// back what it prints on standard output: in the user's local encoding, JSON in UTF-8. A
+// back what it prints on standard output: in UTF-8, the user's encoding, JSON too. A
 // failure throws with the system's message; a refused transfer has stored and written
 // nothing.
 CommandOutput RunCommand(const Command& command, CommandServices& services);

@@ -4,9 +4,9 @@
 
 namespace cli {
 
-void PrintError(const QString& text) {
-  const QByteArray line = kMessagePrefix + text.toLocal8Bit() + '\n';
-  std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
+void PrintError(const std::string& text) {
+  const std::string line = kMessagePrefix + text + '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 }  // namespace cli

@@ -1,13 +1,13 @@
 // The command line's messages on standard error.
 #pragma once
 
-#include <QString>
+#include <string>
 
 namespace cli {
 
 inline constexpr const char* kMessagePrefix = "ravelstone-cli: ";
 
-// Writes `text` on standard error after the program's prefix, in the user's encoding.
-void PrintError(const QString& text);
+// Writes `text` (UTF-8, the user's encoding) on standard error after the program's prefix.
+void PrintError(const std::string& text);
 
 }  // namespace cli

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "ProgramPath.h"
 #include "Registry.h"
 #include "SystemInfo.h"
+#include "Utf8Text.h"
 #include "bcDBEinit.h"
 
 namespace {
@@ -38,10 +38,9 @@ bool PrintOutput(const std::string& text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
     return true;
   const int reason = errno;
-  cli::PrintError(settings::DisplayText(
-      QStringLiteral("Unable to write to standard output") +
-      (reason != 0 ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(reason))
-                   : QString())));
+  cli::PrintError(
+      settings::DisplayText("Unable to write to standard output" +
+                            (reason != 0 ? ": " + settings::ReasonText(reason) : std::string())));
   return false;
 }
 
@@ -76,27 +75,26 @@ class HeldEngineStart {
   bool started_;
 };
 
-QString EngineErrorText(DBIResult status) {
+std::string EngineErrorText(DBIResult status) {
   return platform::fromAnsi(dbe::EDBEngineError(status).message());
 }
 
 // A failure's message; an import that fails has stored nothing (the engine keeps the
 // command's changes together until its last stop), and says so.
-void PrintFailure(const cli::Command& command, const QString& message) {
+void PrintFailure(const cli::Command& command, const std::string& message) {
   if (command.kind != cli::CommandKind::Import) {
     cli::PrintError(settings::DisplayText(message));
     return;
   }
-  cli::PrintError(settings::DisplayText(message + QStringLiteral("; nothing was stored")));
+  cli::PrintError(settings::DisplayText(message + "; nothing was stored"));
 }
 
 // A second line when the installation record the engine link reads is not where the
 // program looked for it, which is the usual cause of an engine that does not start.
 void PrintMissingRecord(const std::string& registryPath) {
   if (platform::makeFileSystem()->fileExists(registryPath)) return;
-  cli::PrintError(settings::DisplayText(QStringLiteral("the installation record ") +
-                                        settings::FileNameText(registryPath) +
-                                        QStringLiteral(" does not exist")));
+  cli::PrintError(settings::DisplayText("the installation record " +
+                                        settings::FileNameText(registryPath) + " does not exist"));
 }
 
 // The engine's values, counting the changes sent in this session.
@@ -170,8 +168,7 @@ int main(int argc, char** argv) {
     try {
       command = cli::ParseArguments(arguments, isWinNT);
     } catch (const cli::UsageError& e) {
-      cli::PrintError(QString::fromLocal8Bit(e.what()) +
-                      QStringLiteral("\nTry 'ravelstone-cli --help'."));
+      cli::PrintError(platform::ValidUtf8(e.what()) + "\nTry 'ravelstone-cli --help'.");
       return kUsageError;
     }
     if (command.kind == cli::CommandKind::Help || command.kind == cli::CommandKind::Version)

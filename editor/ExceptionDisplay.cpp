@@ -6,6 +6,7 @@
 #include "Exceptions.h"
 #include "MessageBoxes.h"
 #include "Messages.h"
+#include "WindowText.h"
 
 namespace editor {
 namespace {
@@ -27,8 +28,8 @@ platform::MessageBoxes& Boxes() {
   return *fallback;
 }
 
-void ShowText(const QString& message) {
-  Boxes().showError(ApplicationTitle(), settings::DisplayText(message));
+void ShowText(const std::string& message) {
+  Boxes().showError(platform::ToUtf8(ApplicationTitle()), settings::DisplayText(message));
 }
 
 }  // namespace
@@ -51,7 +52,7 @@ void RunHandler(const std::function<void()>& handler) {
     } catch (const std::exception& e) {
       ShowException(e);
     } catch (...) {
-      ShowText(QStringLiteral("An unexpected error occurred"));
+      ShowText("An unexpected error occurred");
     }
   } catch (...) {
     // Showing the failure failed too; the event loop must still never see it.

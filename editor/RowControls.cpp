@@ -4,6 +4,8 @@
 #include <QLineEdit>
 #include <stdexcept>
 
+#include "WindowText.h"
+
 namespace editor {
 namespace {
 
@@ -29,7 +31,7 @@ void ScrollToStart(QLineEdit& edit) {
 }  // namespace
 
 void TrueFalse(QComboBox* box, const QString& text) {
-  box->setCurrentIndex(settings::IsTrueText(text) ? 1 : 0);
+  box->setCurrentIndex(settings::IsTrueText(platform::ToUtf8(text)) ? 1 : 0);
 }
 
 void ShowValue(QWidget& control, ControlKind kind, const QString& value) {
@@ -60,12 +62,12 @@ QString ControlValue(const QWidget& control, ControlKind kind) {
   return {};
 }
 
-QString ControlValues::value(const CatalogueRow& row) const {
-  return ControlValue(Control(row), row.kind);
+std::string ControlValues::value(const CatalogueRow& row) const {
+  return platform::ToUtf8(ControlValue(Control(row), row.kind));
 }
 
-void ControlValues::show(const CatalogueRow& row, const QString& value) {
-  ShowValue(Control(row), row.kind, value);
+void ControlValues::show(const CatalogueRow& row, const std::string& value) {
+  ShowValue(Control(row), row.kind, platform::ToQString(value));
 }
 
 QWidget& ControlValues::Control(const CatalogueRow& row) const {

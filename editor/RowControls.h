@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 #include "SettingValues.h"
 #include "SettingsCatalogue.h"
@@ -33,8 +34,8 @@ QString ControlValue(const QWidget& control, ControlKind kind);
 class ControlValues : public settings::SettingValues {
  public:
   explicit ControlValues(QWidget& area) : area_(area) {}
-  QString value(const CatalogueRow& row) const override;
-  void show(const CatalogueRow& row, const QString& value) override;
+  std::string value(const CatalogueRow& row) const override;
+  void show(const CatalogueRow& row, const std::string& value) override;
 
  private:
   QWidget& Control(const CatalogueRow& row) const;

@@ -19,6 +19,7 @@
 #include "Transfers.h"
 #include "VersionInfo.h"
 #include "VersionText.h"
+#include "WindowText.h"
 #include "ui_TForm1.h"
 
 namespace editor {
@@ -51,7 +52,8 @@ class HourglassCursor {
 void ShowSettingsFileUsed(QStatusBar& bar, const std::string& path,
                           const std::string& besideProgram) {
   if (path != besideProgram)
-    bar.showMessage(QStringLiteral("Settings file: ") + settings::FileNameText(path));
+    bar.showMessage(QStringLiteral("Settings file: ") +
+                    platform::ToQString(settings::FileNameText(path)));
 }
 
 }  // namespace
@@ -122,10 +124,12 @@ void TForm1::FormCreate() {
   SetApplicationTitle(QStringLiteral("Ravelstone"));
   ShowPlatformCaption();
   const std::string library = services_.installation.dbeDllPath();
-  ui_->Edit28->setText(platform::fromAnsi(FileVersionText(services_.versions.read(library))));
+  ui_->Edit28->setText(
+      platform::ToQString(platform::fromAnsi(FileVersionText(services_.versions.read(library)))));
   GetConfig();
-  ui_->StatusBar1->showMessage(QStringLiteral("Default configuration file: ") +
-                               settings::FileNameText(services_.installation.dbeConfigFile()));
+  ui_->StatusBar1->showMessage(
+      QStringLiteral("Default configuration file: ") +
+      platform::ToQString(settings::FileNameText(services_.installation.dbeConfigFile())));
 }
 
 void TForm1::ShowPlatformCaption() {

@@ -193,7 +193,7 @@ void CheckDBE(Engine& engine, platform::MessageBoxes& messages) {
   try {
     StartAndStop(engine);
   } catch (const EDBEngineError& error) {
-    messages.showError(QString(), platform::fromAnsi(error.message()));
+    messages.showError("", platform::fromAnsi(error.message()));
   }
 }
 

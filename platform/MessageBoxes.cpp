@@ -3,14 +3,17 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "WindowText.h"
+
 namespace platform {
 namespace {
 
 class QtMessageBoxes : public MessageBoxes {
  public:
-  void showError(const QString& caption, const QString& text) override {
-    QMessageBox box(QMessageBox::Critical, caption.isEmpty() ? QStringLiteral("Error") : caption,
-                    text, QMessageBox::Ok, QApplication::activeWindow());
+  void showError(const std::string& caption, const std::string& text) override {
+    QMessageBox box(QMessageBox::Critical,
+                    caption.empty() ? QStringLiteral("Error") : ToQString(caption), ToQString(text),
+                    QMessageBox::Ok, QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
   }

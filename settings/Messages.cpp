@@ -1,53 +1,64 @@
 #include "Messages.h"
 
-#include <QFile>
 #include <cstring>
 
 #include "AnsiText.h"
+#include "Utf8Text.h"
 
 namespace settings {
 namespace {
 
-// The system's text for an error number, in the user's language.
-QString ReasonText(int systemError) { return QString::fromLocal8Bit(std::strerror(systemError)); }
-
-QString UnableToWriteText(const std::string& path, int systemError) {
-  QString text = QStringLiteral("Unable to write to ") + FileNameText(path);
-  if (systemError != 0) text += QStringLiteral(": ") + ReasonText(systemError);
+std::string UnableToWriteText(const std::string& path, int systemError) {
+  std::string text = "Unable to write to " + FileNameText(path);
+  if (systemError != 0) text += ": " + ReasonText(systemError);
   return text;
 }
 
-QString CannotReadText(const std::string& path, int systemError) {
-  return QStringLiteral("cannot read ") + FileNameText(path) + QStringLiteral(": ") +
-         ReasonText(systemError);
+std::string CannotReadText(const std::string& path, int systemError) {
+  return "cannot read " + FileNameText(path) + ": " + ReasonText(systemError);
+}
+
+// Single-byte text standing in for `text` (UTF-8): a "?" for each UTF-16 unit of a
+// character that has no single-byte form, so two for one above U+FFFF.
+std::string SingleByteStandIn(std::string_view text) {
+  std::string bytes;
+  while (!text.empty()) {
+    const platform::Utf8Character character = platform::DecodeUtf8(text);
+    if (character.code <= 0xFF)
+      bytes.push_back(static_cast<char>(character.code));
+    else
+      bytes.append(character.code > 0xFFFF ? "??" : "?");
+    text.remove_prefix(character.length);
+  }
+  return bytes;
 }
 
 }  // namespace
 
-QString FileNameText(const std::string& path) {
-  return QFile::decodeName(QByteArray::fromStdString(path));
-}
+std::string FileNameText(const std::string& path) { return platform::ValidUtf8(path); }
 
-// The single-byte message stands in where only that is read (a "?" for a character
-// that has no single-byte form); the display reads text().
+std::string ReasonText(int systemError) { return platform::ValidUtf8(std::strerror(systemError)); }
+
+// The single-byte message stands in where only that is read; the display reads text().
 SettingsFileError::SettingsFileError(const std::string& path, int systemError)
-    : EIniFileException(UnableToWriteText(path, systemError).toLatin1().toStdString()),
+    : EIniFileException(SingleByteStandIn(UnableToWriteText(path, systemError))),
       text_(UnableToWriteText(path, systemError)) {}
 
 SettingsFileReadError::SettingsFileReadError(const std::string& path, int systemError)
-    : EIniFileException(CannotReadText(path, systemError).toLatin1().toStdString()),
+    : EIniFileException(SingleByteStandIn(CannotReadText(path, systemError))),
       text_(CannotReadText(path, systemError)) {}
 
-QString MessageText(const std::exception& e) {
+std::string MessageText(const std::exception& e) {
   if (const auto* file = dynamic_cast<const SettingsFileError*>(&e)) return file->text();
   if (const auto* file = dynamic_cast<const SettingsFileReadError*>(&e)) return file->text();
   if (const auto* ours = dynamic_cast<const dbe::Exception*>(&e))
     return platform::fromAnsi(ours->message());
-  return QString::fromUtf8(e.what());
+  return platform::ValidUtf8(e.what());
 }
 
-QString DisplayText(const QString& message) {
-  if (!message.isEmpty() && message.back().unicode() > u'.') return message + QLatin1Char('.');
+std::string DisplayText(const std::string& message) {
+  // In UTF-8 the last byte compares with "." as the last character does.
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
   return message;
 }
 

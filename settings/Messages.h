@@ -1,8 +1,7 @@
-// How the system's messages and file names read as text, for the window's boxes and
-// the command line's standard error alike.
+// How the system's messages and file names read as text (UTF-8), for the window's boxes
+// and the command line's standard error alike.
 #pragma once
 
-#include <QString>
 #include <exception>
 #include <string>
 
@@ -10,36 +9,40 @@
 
 namespace settings {
 
-// A file name as the file system's text (not as single-byte text).
-QString FileNameText(const std::string& path);
+// A file name as the file system's text (UTF-8, an ill-formed byte shown as U+FFFD), not
+// as single-byte text.
+std::string FileNameText(const std::string& path);
+
+// The system's text for an error number.
+std::string ReasonText(int systemError);
 
 // "Unable to write to %s" for a settings file, followed by ": " and the system's reason
 // when there is one (`systemError`, an error number); the path keeps every character it has.
 class SettingsFileError : public dbe::EIniFileException {
  public:
   explicit SettingsFileError(const std::string& path, int systemError = 0);
-  const QString& text() const noexcept { return text_; }
+  const std::string& text() const noexcept { return text_; }
 
  private:
-  QString text_;
+  std::string text_;
 };
 
 // "cannot read %s: reason" for a settings file that cannot be read.
 class SettingsFileReadError : public dbe::EIniFileException {
  public:
   SettingsFileReadError(const std::string& path, int systemError);
-  const QString& text() const noexcept { return text_; }
+  const std::string& text() const noexcept { return text_; }
 
  private:
-  QString text_;
+  std::string text_;
 };
 
 // The text an exception carries: ours as single-byte text, a settings file's name as
 // the file system's text, any other as UTF-8.
-QString MessageText(const std::exception& e);
+std::string MessageText(const std::exception& e);
 
 // The text the default display shows for a message: a "." is added when the message is
 // not empty and its last character compares above ".".
-QString DisplayText(const QString& message);
+std::string DisplayText(const std::string& message);
 
 }  // namespace settings

@@ -7,14 +7,14 @@ std::size_t IndexOf(const CatalogueRow& row) { return static_cast<std::size_t>(r
 
 }  // namespace
 
-QString ShownValue(const CatalogueRow& row, const QString& text) {
+std::string ShownValue(const CatalogueRow& row, const std::string& text) {
   if (row.kind == ControlKind::EditBox) return text;
-  return IsTrueText(text) ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+  return IsTrueText(text) ? "TRUE" : "FALSE";
 }
 
-QString ValueTable::value(const CatalogueRow& row) const { return values_.at(IndexOf(row)); }
+std::string ValueTable::value(const CatalogueRow& row) const { return values_.at(IndexOf(row)); }
 
-void ValueTable::show(const CatalogueRow& row, const QString& value) {
+void ValueTable::show(const CatalogueRow& row, const std::string& value) {
   values_.at(IndexOf(row)) = ShownValue(row, value);
 }
 

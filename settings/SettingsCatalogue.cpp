@@ -1,6 +1,6 @@
 #include "SettingsCatalogue.h"
 
-#include <QByteArray>
+#include <algorithm>
 
 namespace settings {
 namespace {
@@ -53,8 +53,17 @@ bool TakesPartOn(const CatalogueRow& row, bool isWinNT) {
   return false;
 }
 
-QString Latin1(std::string_view text) {
-  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+std::string_view Trimmed(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\n\v\f\r";
+  const std::size_t first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameAsciiLetterCase(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
 }  // namespace
@@ -90,22 +99,21 @@ std::string_view GroupHeading(SettingGroup group) {
   return {};
 }
 
-QString SettingName(const CatalogueRow& row) {
-  QString heading = Latin1(GroupHeading(row.group)).trimmed();
-  heading.chop(3);  // the headings end in "..."
-  QString name = Latin1(row.label) + QStringLiteral(" (") + heading;
-  if (!row.subheading.empty()) name += QStringLiteral(", ") + Latin1(row.subheading);
-  return name + QLatin1Char(')');
+std::string SettingName(const CatalogueRow& row) {
+  std::string_view heading = Trimmed(GroupHeading(row.group));
+  heading.remove_suffix(3);  // the headings end in "..."
+  std::string name = std::string(row.label) + " (" + std::string(heading);
+  if (!row.subheading.empty()) name += ", " + std::string(row.subheading);
+  return name + ")";
 }
 
 const CatalogueRow* FindByKey(std::string_view key) {
   for (const CatalogueRow& row : kRows) {
-    if (row.key.size() == key.size() && qstrnicmp(row.key.data(), key.data(), key.size()) == 0)
-      return &row;
+    if (SameAsciiLetterCase(row.key, key)) return &row;
   }
   return nullptr;
 }
 
-bool IsTrueText(const QString& text) { return text == QLatin1String("TRUE"); }
+bool IsTrueText(std::string_view text) { return text == "TRUE"; }
 
 }  // namespace settings

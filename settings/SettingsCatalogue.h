@@ -2,9 +2,9 @@
 // the main window, its engine value and its settings-file key.
 #pragma once
 
-#include <QString>
 #include <array>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -48,10 +48,10 @@ std::string_view GroupHeading(SettingGroup group);
 
 // How a message names a row so that the two "LANGDRIVER" and the two
 // "SHAREDMEMLOCATION" rows can be told apart.
-QString SettingName(const CatalogueRow& row);
+std::string SettingName(const CatalogueRow& row);
 
 // TrueFalse's rule: a stored text is TRUE only when it is exactly "TRUE".
-bool IsTrueText(const QString& text);
+bool IsTrueText(std::string_view text);
 
 // The row whose settings-file key is `key`, in any ASCII letter case; null when none is.
 const CatalogueRow* FindByKey(std::string_view key);

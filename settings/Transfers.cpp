@@ -4,6 +4,7 @@
 #include "ConfigAccess.h"
 #include "Messages.h"
 #include "ProfileFile.h"
+#include "Utf8Text.h"
 #include "ValueChecks.h"
 
 namespace settings {
@@ -39,9 +40,7 @@ FileKeys ReadFileKeys(const platform::ProfileFile& profile, const std::string& p
     if (!value)
       keys.emplace_back();
     else
-      keys.emplace_back(
-          read.utf8 ? QString::fromUtf8(value->data(), static_cast<qsizetype>(value->size()))
-                    : platform::fromAnsi(*value));
+      keys.emplace_back(read.utf8 ? platform::ValidUtf8(*value) : platform::fromAnsi(*value));
   }
   return keys;
 }
@@ -56,7 +55,7 @@ std::vector<std::string> KeysMissing(const Rows& rows, const FileKeys& keys) {
 
 void FileKeysToValues(const Rows& rows, const FileKeys& keys, SettingValues& values) {
   for (std::size_t i = 0; i < rows.size(); ++i)
-    values.show(*rows[i], keys[i].value_or(QString::fromLatin1(kMissingKeyValue)));
+    values.show(*rows[i], keys[i].value_or(kMissingKeyValue));
 }
 
 void FileToValues(const platform::ProfileFile& profile, const std::string& path, const Rows& rows,

@@ -3,7 +3,6 @@
 // reports; the sending ones check every value before the first is sent.
 #pragma once
 
-#include <QString>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,10 +41,10 @@ void FileToValues(const platform::ProfileFile& profile, const std::string& path,
 void ValuesToFile(platform::ProfileFile& profile, const std::string& path, const Rows& rows,
                   const SettingValues& values);
 
-// What one read of a settings file holds for `rows`, in their order: each key's text
-// (read as UTF-8 when the file starts with the UTF-8 byte-order mark, else as single-byte
-// text, a NUL byte kept as it is), or nothing for a key the file lacks.
-using FileKeys = std::vector<std::optional<QString>>;
+// What one read of a settings file holds for `rows`, in their order: each key's text in
+// UTF-8 (read as UTF-8 when the file starts with the UTF-8 byte-order mark, else as
+// single-byte text, a NUL byte kept as it is), or nothing for a key the file lacks.
+using FileKeys = std::vector<std::optional<std::string>>;
 
 // Reads the settings file at `path` once; standard input as `/dev/stdin`. Throws
 // SettingsFileReadError ("cannot read FILE: reason") when the file cannot be read.

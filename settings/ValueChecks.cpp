@@ -10,10 +10,10 @@ namespace {
 [[noreturn]] void Refuse(const CatalogueRow& row, const std::string& reason) {
   // The name is plain ASCII, so it is single-byte text as it stands.
   const std::string separator = reason.starts_with(",") ? "" : " ";
-  throw dbe::EDatabaseError("The value of " + SettingName(row).toStdString() + separator + reason);
+  throw dbe::EDatabaseError("The value of " + SettingName(row) + separator + reason);
 }
 
-std::string SingleByteValue(const CatalogueRow& row, const QString& value) {
+std::string SingleByteValue(const CatalogueRow& row, const std::string& value) {
   std::optional<std::string> bytes = platform::toAnsi(value);
   if (!bytes) Refuse(row, "holds a character that cannot be stored as single-byte text");
   return std::move(*bytes);
@@ -22,7 +22,7 @@ std::string SingleByteValue(const CatalogueRow& row, const QString& value) {
 // What every value must be wherever it goes: the engine keeps single-byte text, the file's
 // reader ends a line at either line-break character, and a NUL would end the value early
 // in the engine and in the file alike.
-std::string CommonChecks(const CatalogueRow& row, const QString& value) {
+std::string CommonChecks(const CatalogueRow& row, const std::string& value) {
   std::string bytes = SingleByteValue(row, value);
   if (bytes.find_first_of("\r\n") != std::string::npos) Refuse(row, "holds a line break");
   if (bytes.find('\0') != std::string::npos) Refuse(row, "holds a NUL character");
@@ -32,7 +32,7 @@ std::string CommonChecks(const CatalogueRow& row, const QString& value) {
 [[noreturn]] void RefuseFalseTrue(const CatalogueRow& row, const std::string& bytes) {
   // The key too, when the setting's name differs from it: the value came in under it.
   const std::string key(row.key);
-  const bool keyNamed = SettingName(row).startsWith(QString::fromLatin1(key) + " (");
+  const bool keyNamed = SettingName(row).starts_with(key + " (");
   const std::string reason = "is '" + bytes + "', not FALSE or TRUE";
   Refuse(row, keyNamed ? reason : ", key " + key + ", " + reason);
 }
@@ -41,9 +41,10 @@ std::string CommonChecks(const CatalogueRow& row, const QString& value) {
 // The empty text is what the window's list sends when no transfer has filled it.
 void CheckFalseTrue(const CatalogueRow& row, std::string& bytes) {
   if (row.kind != ControlKind::FalseTrueBox || bytes.empty()) return;
-  const std::optional<QString> word = FalseTrueWord(QString::fromLatin1(bytes));
+  // Only ASCII makes a word, so the single-byte text reads as it stands.
+  std::optional<std::string> word = FalseTrueWord(bytes);
   if (!word) RefuseFalseTrue(row, bytes);
-  bytes = word->toStdString();
+  bytes = std::move(*word);
 }
 
 // Checks every row's value with `check` before any is given back.
@@ -62,12 +63,14 @@ std::vector<std::string> CheckedValues(const std::vector<const CatalogueRow*>& r
 
 }  // namespace
 
-std::optional<QString> FalseTrueWord(const QString& text) {
+std::optional<std::string> FalseTrueWord(const std::string& text) {
   // ASCII letter case only: no other letter stands for one of the two words.
-  for (const QChar c : text)
-    if (c.unicode() > 0x7F) return std::nullopt;
-  const QString upper = text.toUpper();
-  if (upper == QLatin1String("FALSE") || upper == QLatin1String("TRUE")) return upper;
+  std::string upper = text;
+  for (char& c : upper) {
+    if (static_cast<unsigned char>(c) > 0x7F) return std::nullopt;
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (upper == "FALSE" || upper == "TRUE") return upper;
   return std::nullopt;
 }
 
@@ -75,7 +78,7 @@ void CheckFalseTrueWords(const std::vector<const CatalogueRow*>& rows,
                          const SettingValues& values) {
   for (const CatalogueRow* row : rows) {
     if (row->kind != ControlKind::FalseTrueBox) continue;
-    const QString value = values.value(*row);
+    const std::string value = values.value(*row);
     if (!FalseTrueWord(value)) RefuseFalseTrue(*row, SingleByteValue(*row, value));
   }
 }

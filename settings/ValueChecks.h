@@ -3,7 +3,6 @@
 // through here, so a value is taken or refused the same way whichever way it came in.
 #pragma once
 
-#include <QString>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,7 +12,7 @@
 namespace settings {
 
 // FALSE or TRUE in any letter case, in capitals; nothing for any other text.
-std::optional<QString> FalseTrueWord(const QString& text);
+std::optional<std::string> FalseTrueWord(const std::string& text);
 
 // Refuses a FALSE/TRUE row whose value is not one of the two words, the empty text
 // included: a value given by name (`set`, `import`) must be one of them. Throws

@@ -56,24 +56,24 @@ class ScriptedEngine : public dbe::Engine {
 };
 
 struct Box {
-  QString caption, text;
+  std::string caption, text;  // UTF-8
 };
 
 class RecordingBoxes : public platform::MessageBoxes {
  public:
   std::vector<Box> shown;
-  void showError(const QString& caption, const QString& text) override {
+  void showError(const std::string& caption, const std::string& text) override {
     shown.push_back({caption, text});
   }
 };
 
-const QString kNotFound = QStringLiteral(
-    "An error occurred while attempting to initialize the Database Engine (error $2108)");
+const std::string kNotFound =
+    "An error occurred while attempting to initialize the Database Engine (error $2108)";
 
 struct Branch {
   const char* name;
   std::deque<DBIResult> inits, exits;
-  std::vector<QString> boxes;  // texts, each with the default caption
+  std::vector<std::string> boxes;  // texts, each with the default caption
   bool windowRuns;
 };
 
@@ -104,7 +104,7 @@ TEST_P(StartupBranches, ShowsTheFirstCheckOnlyAndRunsTheWindowOnTheSecond) {
   }
   ASSERT_EQ(boxes.shown.size(), b.boxes.size());
   for (std::size_t i = 0; i < b.boxes.size(); ++i) {
-    EXPECT_EQ(boxes.shown[i].caption, QString()) << "the check's box has no caption of its own";
+    EXPECT_EQ(boxes.shown[i].caption, "") << "the check's box has no caption of its own";
     EXPECT_EQ(boxes.shown[i].text, b.boxes[i]);
   }
 }
@@ -119,8 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
         Branch{"StopFailsInFirst",
                {0, 0},
                {0x2501, 0},
-               {QStringLiteral("An error occurred while attempting to initialize the Database "
-                               "Engine (error $2501)")},
+               {"An error occurred while attempting to initialize the Database Engine (error "
+                "$2501)"},
                true},
         Branch{"StopFailsInSecond", {0, 0}, {0, 0x2501}, {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -137,9 +137,9 @@ TEST(Startup, AnUnexpectedExceptionIsReportedAsAnApplicationErrorWithExitCodeOne
   EXPECT_FALSE(ran);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].caption, "Application Error");
-  EXPECT_TRUE(boxes.shown[0].text.startsWith("Exception ")) << boxes.shown[0].text.toStdString();
-  EXPECT_TRUE(boxes.shown[0].text.contains(" in module ravelstone at "))
-      << boxes.shown[0].text.toStdString();
+  EXPECT_TRUE(boxes.shown[0].text.starts_with("Exception ")) << boxes.shown[0].text;
+  EXPECT_NE(boxes.shown[0].text.find(" in module ravelstone at "), std::string::npos)
+      << boxes.shown[0].text;
   EXPECT_EQ(engine.inits, 1) << "the second check never runs";
 }
 

@@ -15,7 +15,7 @@ struct Case {
   bool accepted;
   CommandKind kind;       // when accepted
   const char* key;        // the row's key, or null
-  QString value;          // set
+  std::string value;      // set, UTF-8
   std::string file;       // export, import
   std::string errorPart;  // a part of the usage message, when refused
 };
@@ -34,9 +34,35 @@ TEST(ParseArguments, EachCommandItsOperandsAndTheirRules) {
        true,
        CommandKind::Set,
        "AMSTRING",
-       QString::fromUtf8("caf\xC3\xA9"),
+       "caf\xC3\xA9",
        {},
        {}},
+      // an operand reads as UTF-8: a byte that is none stands for U+FFFD, and a byte-order
+      // mark that opens it is left out
+      {{"set", "AMSTRING", "caf\xE9"},
+       false,
+       true,
+       CommandKind::Set,
+       "AMSTRING",
+       "caf\xEF\xBF\xBD",
+       {},
+       {}},
+      {{"set", "AMSTRING", "\xEF\xBB\xBFx"},
+       false,
+       true,
+       CommandKind::Set,
+       "AMSTRING",
+       "x",
+       {},
+       {}},
+      {{"set", "LOCALSHARE", "tru\xE9"},
+       false,
+       false,
+       {},
+       nullptr,
+       {},
+       {},
+       "takes FALSE or TRUE, not 'tru\xEF\xBF\xBD'"},
       // a FALSE/TRUE setting: either word in any case, stored in capitals
       {{"set", "localshare", "true"}, false, true, CommandKind::Set, "LOCALSHARE", "TRUE", {}, {}},
       {{"set", "LOCALSHARE", "False"},
@@ -155,7 +181,7 @@ TEST(ParseArguments, OptionsTheirEndAndStandardStreams) {
     bool verbose;
     bool json;
     std::string file;
-    QString value;
+    std::string value;
   };
   const std::vector<OptionCase> cases = {
       {{"-h"}, CommandKind::Help, false, false, {}, {}},

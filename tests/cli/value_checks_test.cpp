@@ -15,16 +15,16 @@ namespace {
 // Values kept exactly as given, as `set` and `import` hand them over.
 class GivenValues : public settings::SettingValues {
  public:
-  QString value(const settings::CatalogueRow& row) const override {
+  std::string value(const settings::CatalogueRow& row) const override {
     const auto it = values_.find(&row);
-    return it == values_.end() ? QString() : it->second;
+    return it == values_.end() ? std::string() : it->second;
   }
-  void show(const settings::CatalogueRow& row, const QString& value) override {
+  void show(const settings::CatalogueRow& row, const std::string& value) override {
     values_[&row] = value;
   }
 
  private:
-  std::map<const settings::CatalogueRow*, QString> values_;
+  std::map<const settings::CatalogueRow*, std::string> values_;
 };
 
 struct Outcome {
@@ -33,27 +33,27 @@ struct Outcome {
 };
 
 template <typename Check>
-Outcome Checked(Check check, const char* key, const QString& value) {
+Outcome Checked(Check check, const char* key, const std::string& value) {
   const settings::CatalogueRow& row = *settings::FindByKey(key);
   GivenValues values;
   values.show(row, value);
   try {
     return {check({&row}, values).at(0), {}};
   } catch (const dbe::EDatabaseError& e) {
-    return {std::nullopt, settings::MessageText(e).toStdString()};
+    return {std::nullopt, settings::MessageText(e)};
   }
 }
 
 TEST(ValueChecks, EveryWayInTakesAndRefusesTheSameValues) {
   struct Case {
     const char* key;
-    QString value;
+    std::string value;                  // UTF-8
     std::optional<std::string> engine;  // what the engine is sent; nothing: refused
     std::optional<std::string> file;    // what the settings file is written
     std::string message;                // a part of the refusal
   };
   const std::string longest(127, 'x');
-  const QString nul = QString("a") + QChar(0) + QString("b");
+  const std::string nul("a\0b", 3);
   const std::vector<Case> cases = {
       {"LOCALSHARE", "TRUE", "TRUE", "TRUE", {}},
       {"LOCALSHARE", "true", "TRUE", "true", {}},
@@ -66,24 +66,29 @@ TEST(ValueChecks, EveryWayInTakesAndRefusesTheSameValues) {
       {"LOCALSHARE", "", "", "", {}},
       // a letter that only looks like one of the word's is no letter case of it
       {"LOCALSHARE",
-       QString::fromUtf8("FAL\xC5\xBF"
-                         "E"),
+       "FAL\xC5\xBF"
+       "E",
        std::nullopt, std::nullopt, "cannot be stored as single-byte text"},
+      // the refusal shows a single-byte letter as the text it is
+      {"LOCALSHARE", "tru\xC3\xA9", std::nullopt, "tru\xE9", "is 'tru\xC3\xA9', not FALSE or TRUE"},
       {"MODE", "true", "true", "true", {}},
-      {"AMSTRING", QString::fromUtf8("caf\xC3\xA9"), "caf\xE9", "caf\xE9", {}},
+      {"AMSTRING", "caf\xC3\xA9", "caf\xE9", "caf\xE9", {}},
+      // a byte that is no UTF-8 stands for U+FFFD, which has no single-byte form
+      {"AMSTRING", "caf\xE9", std::nullopt, std::nullopt,
+       "holds a character that cannot be stored as single-byte text"},
       {"AMSTRING", "a\nb", std::nullopt, std::nullopt,
        "The value of AMSTRING (System Formats Time Settings) holds a line break"},
       {"AMSTRING", "a\rb", std::nullopt, std::nullopt, "holds a line break"},
       {"AMSTRING", nul, std::nullopt, std::nullopt,
        "The value of AMSTRING (System Formats Time Settings) holds a NUL character"},
-      {"AMSTRING", QString::fromUtf8("\xE2\x82\xAC"), std::nullopt, std::nullopt,
+      {"AMSTRING", "\xE2\x82\xAC", std::nullopt, std::nullopt,
        "holds a character that cannot be stored as single-byte text"},
-      {"MEMSIZE", QString::fromStdString(longest), longest, longest, {}},
-      {"MEMSIZE", QString(128, 'x'), std::nullopt, std::string(128, 'x'),
+      {"MEMSIZE", longest, longest, longest, {}},
+      {"MEMSIZE", std::string(128, 'x'), std::nullopt, std::string(128, 'x'),
        "is longer than 127 characters"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.key) + "=" + c.value.toStdString());
+    SCOPED_TRACE(std::string(c.key) + "=" + c.value);
     const Outcome engine = Checked(settings::EngineValues, c.key, c.value);
     EXPECT_EQ(engine.stored, c.engine);
     const Outcome file = Checked(settings::FileValues, c.key, c.value);
@@ -97,12 +102,12 @@ TEST(ValueChecks, EveryWayInTakesAndRefusesTheSameValues) {
 // A value given by name must be one of the two words; the empty text too is refused.
 TEST(ValueChecks, AFalseTrueValueGivenByNameIsOneOfTheTwoWords) {
   const struct {
-    QString value;
+    std::string value;
     bool taken;
   } cases[] = {{"TRUE", true}, {"false", true}, {"", false}, {"1", false}, {"TRUE ", false}};
   const settings::CatalogueRow& row = *settings::FindByKey("YEARBIASED");
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.value.toStdString());
+    SCOPED_TRACE(c.value);
     GivenValues values;
     values.show(row, c.value);
     values.show(*settings::FindByKey("MODE"), "any text");
@@ -111,9 +116,8 @@ TEST(ValueChecks, AFalseTrueValueGivenByNameIsOneOfTheTwoWords) {
       EXPECT_TRUE(c.taken);
     } catch (const dbe::EDatabaseError& e) {
       EXPECT_FALSE(c.taken);
-      EXPECT_EQ(settings::MessageText(e).toStdString(),
-                "The value of " + settings::SettingName(row).toStdString() + " is '" +
-                    c.value.toStdString() + "', not FALSE or TRUE");
+      EXPECT_EQ(settings::MessageText(e), "The value of " + settings::SettingName(row) + " is '" +
+                                              c.value + "', not FALSE or TRUE");
     }
   }
 }

@@ -23,10 +23,13 @@ second=$work/second/bin/ravelstone-cli
 cmake --install "$build" --prefix "$work/first" >/dev/null
 cmake --install "$build" --prefix "$work/second" >/dev/null
 
-step "the program loads no Qt GUI library and has its man page"
+step "the program needs no Qt library, itself or through another, and has its man page"
+readelf -d "$first" >"$work/dynamic"
+grep -q 'NEEDED.*libc\.so' "$work/dynamic" || fail "readelf shows no C library: is this the program?"
+! grep -E 'NEEDED.*libQt' "$work/dynamic" || fail "the program needs a Qt library"
 ldd "$first" >"$work/ldd"
-grep -q 'libQt6Core' "$work/ldd" || fail "ldd shows no Qt6Core: is this the program?"
-! grep -E 'libQt6(Gui|Widgets)' "$work/ldd" || fail "the program links a Qt GUI library"
+grep -q 'libc\.so' "$work/ldd" || fail "ldd shows no C library: is this the program?"
+! grep 'libQt' "$work/ldd" || fail "the program loads a Qt library"
 [[ -f $work/first/share/man/man1/ravelstone-cli.1 ]] || fail "no man page"
 "$first" --help | grep 'ravelstone-cli import site.INI' >/dev/null || fail "--help shows no example"
 
@@ -54,6 +57,13 @@ grep -qx 'LOCALSHARE: FALSE -> TRUE' "$work/diff" || fail "diff shows: $(cat "$w
 diff <("$first" list) <("$second" list) || fail "the second machine holds other values"
 [[ $("$second" get localshare) == TRUE ]] || fail "LOCALSHARE did not arrive"
 [[ $("$second" get TABLENETDIR) == '/srv/café/net' ]] || fail "TABLENETDIR did not arrive"
+
+step "a file name's byte that is no UTF-8 shows as U+FFFD, the rest as it is"
+status=0
+"$first" export "$work/café"$'\xE9'"/site.INI" 2>"$work/err" || status=$?
+[[ $status -eq 1 ]] || fail "status $status from an export into a missing folder"
+[[ $(<"$work/err") == "ravelstone-cli: Unable to write to $work/café"$'\xEF\xBF\xBD'"/site.INI: No such file or directory." ]] ||
+  fail "the export said: $(cat "$work/err")"
 
 step "a file lacking keys is refused with status 1 and nothing is stored"
 grep -a -v -e '^MODE=' -e '^MEMSIZE=' "$work/site.INI" | sed 's/^AMSTRING=.*/AMSTRING=vorm./' \

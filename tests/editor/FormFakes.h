@@ -129,11 +129,11 @@ class FakePlacement : public platform::PlacementStore {
 class FakeMessageBoxes : public platform::MessageBoxes {
  public:
   struct Shown {
-    QString caption, text;
+    std::string caption, text;  // UTF-8
     bool cursorOverridden;
   };
   std::vector<Shown> shown;
-  void showError(const QString& caption, const QString& text) override {
+  void showError(const std::string& caption, const std::string& text) override {
     shown.push_back({caption, text, QApplication::overrideCursor() != nullptr});
   }
 };

@@ -58,8 +58,8 @@ class FakeShell : public platform::Shell {
 
 class FakeMessageBoxes : public platform::MessageBoxes {
  public:
-  std::vector<std::pair<QString, QString>> shown;
-  void showError(const QString& caption, const QString& text) override {
+  std::vector<std::pair<std::string, std::string>> shown;
+  void showError(const std::string& caption, const std::string& text) override {
     shown.emplace_back(caption, text);
   }
 };

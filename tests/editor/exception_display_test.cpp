@@ -11,7 +11,7 @@ namespace {
 using editor_test::FakeMessageBoxes;
 
 TEST(ExceptionDisplay, FullStopOnlyAfterACharacterAboveTheFullStop) {
-  const std::vector<std::pair<QString, QString>> cases = {
+  const std::vector<std::pair<std::string, std::string>> cases = {
       {"", ""},
       {"Disk full", "Disk full."},
       {"error 12", "error 12."},
@@ -22,12 +22,14 @@ TEST(ExceptionDisplay, FullStopOnlyAfterACharacterAboveTheFullStop) {
       {"a,", "a,"},
       {"Done.", "Done."},
       {"trailing ", "trailing "},
-      {"Fehler \u00e4", "Fehler \u00e4."},  // a byte above 0x7F
+      {"Fehler \u00e4", "Fehler \u00e4."},  // a character above 0x7F
+      {"\u20ac", "\u20ac."},
+      {"\U0001F600", "\U0001F600."},  // beyond U+FFFF
       {"tab\t", "tab\t"},
       {"slash/", "slash/."},
   };
   for (const auto& [message, shown] : cases)
-    EXPECT_EQ(settings::DisplayText(message), shown) << message.toStdString();
+    EXPECT_EQ(settings::DisplayText(message), shown) << message;
 }
 
 class ExceptionDisplayTest : public ::testing::Test {
@@ -47,7 +49,7 @@ TEST_F(ExceptionDisplayTest, ShowsTheMessageCaptionedWithTheTitle) {
   editor::RunHandler([] { throw dbe::EIniFileException("Unable to write to /x/\xE9.INI"); });
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].caption, "Ravelstone");
-  EXPECT_EQ(boxes.shown[0].text, QString::fromLatin1("Unable to write to /x/\xE9.INI."));
+  EXPECT_EQ(boxes.shown[0].text, "Unable to write to /x/\u00e9.INI.");  // single-byte text
 
   editor::SetApplicationTitle(QString());
   editor::ShowException(dbe::EDBEngineError(0x2101));

@@ -121,7 +121,7 @@ TEST_F(SettingsFile, ACharacterWithoutSingleByteFormIsRefusedBeforeAnyKeyIsWritt
   Click("btnWriteIni");
   EXPECT_TRUE(profile.writes.empty());
   ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_TRUE(boxes.shown[0].text.startsWith("The value of THOUSANDSEPARATOR"));
+  EXPECT_TRUE(boxes.shown[0].text.starts_with("The value of THOUSANDSEPARATOR"));
 }
 
 // Where the user may not keep the file beside the program, the user's own copy serves,
@@ -140,7 +140,7 @@ TEST_F(SettingsFile, AUserWhoMayNotWriteBesideTheProgramWritesTheirOwnCopy) {
   profile.failAtWrite = 28;
   Click("btnWriteIni");
   ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].text, QString::fromStdString("Unable to write to " + own + "."));
+  EXPECT_EQ(boxes.shown[0].text, "Unable to write to " + own + ".");
 }
 
 TEST_F(SettingsFile, ReadIniTakesTheUsersCopyWhenThereIsOne) {
@@ -220,8 +220,9 @@ TEST_F(RealSettingsFile, AFolderNameOutsideAsciiIsShownAsItsCharacters) {
   MakeRealForm();
   Click("btnWriteIni");
   ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].text, "Unable to write to " + path + ": " +
-                                     QString::fromLocal8Bit(std::strerror(ENOENT)) + ".");
+  EXPECT_EQ(boxes.shown[0].text, ("Unable to write to " + path + ": " +
+                                  QString::fromLocal8Bit(std::strerror(ENOENT)) + ".")
+                                     .toStdString());
 }
 
 // A program folder no one may write: Write Ini makes the user's copy in the user's

@@ -14,10 +14,10 @@ namespace {
 class RecordingMessageBoxes : public platform::MessageBoxes {
  public:
   struct Shown {
-    QString caption, text;
+    std::string caption, text;  // UTF-8
   };
   std::vector<Shown> shown;
-  void showError(const QString& caption, const QString& text) override {
+  void showError(const std::string& caption, const std::string& text) override {
     shown.push_back({caption, text});
   }
 };
@@ -49,8 +49,8 @@ TEST(EngineChecks, StartAndStopTheEngineAndReportAFailureOnce) {
     EXPECT_EQ(checked.calls, c.calls);
     if (c.shownText) {
       ASSERT_EQ(messages.shown.size(), 1u);
-      EXPECT_TRUE(messages.shown[0].caption.isEmpty());
-      EXPECT_EQ(messages.shown[0].text, QString::fromLatin1(c.shownText));
+      EXPECT_TRUE(messages.shown[0].caption.empty());
+      EXPECT_EQ(messages.shown[0].text, c.shownText);
     } else {
       EXPECT_TRUE(messages.shown.empty());
     }

@@ -2,12 +2,13 @@
 // tests set, and which counts the keys it hands out and gets back.
 #pragma once
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include <QString>
 #include "Registry.h"
 
 namespace enginetest {
@@ -35,8 +36,10 @@ class FakeRegistry : public platform::Registry {
     if (malformed) throw platform::RegistryFormatError("machine.reg:3: unterminated string");
     const bool installationKey =
         root == "HKEY_LOCAL_MACHINE" &&
-        QString::fromLatin1(path.data(), static_cast<qsizetype>(path.size()))
-                .compare("SOFTWARE\\Database Engine", Qt::CaseInsensitive) == 0;
+        std::ranges::equal(path, std::string_view("SOFTWARE\\Database Engine"), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) ==
+                 std::tolower(static_cast<unsigned char>(b));
+        });
     if (!hasKey || !installationKey) return nullptr;
     ++keysOpened;
     return std::make_unique<Key>(*this);

@@ -41,16 +41,21 @@ class RecordingConfig : public dbe::ConfigAccess {
 const CatalogueRow& Row(const char* key) { return *settings::FindByKey(key); }
 
 // Every row holds a short value but the one under test.
-settings::ValueTable ValuesWith(const CatalogueRow& changed, const QString& value) {
+settings::ValueTable ValuesWith(const CatalogueRow& changed, const std::string& value) {
   settings::ValueTable values;
   for (const CatalogueRow& row : settings::SettingsCatalogue()) values.show(row, "1");
   values.show(changed, value);
   return values;
 }
 
+// The single-byte text of `text` (UTF-8), read by the toolkit.
+std::string Latin1(const std::string& text) {
+  return QString::fromStdString(text).toLatin1().toStdString();
+}
+
 struct CheckCase {
   const char* key;
-  QString value;
+  std::string value;          // UTF-8
   std::string engineRefusal;  // empty: stored
   std::string fileRefusal;    // empty: written
 };
@@ -60,35 +65,37 @@ const std::string kNoSingleByte = " holds a character that cannot be stored as s
 const std::string kLineBreak = " holds a line break";
 
 const std::vector<CheckCase> kCheckCases = {
-    {"LANGDRIVER", QString(127, 'a'), "", ""},
-    {"LANGDRIVER", QString(128, 'a'), kTooLong, ""},
-    {"THOUSANDSEPARATOR", QString(127, 'a'), "", ""},
-    {"THOUSANDSEPARATOR", QString(128, 'a'), kTooLong, ""},
-    {"THOUSANDSEPARATOR", QString(127, QChar(0xE9)), "", ""},  // single-byte above ASCII
-    {"LANGDRIVER", QString::fromUtf8("DB\xC5\x81"), kNoSingleByte, kNoSingleByte},
-    {"THOUSANDSEPARATOR", QString::fromUtf8("\xE2\x80\xAF"), kNoSingleByte, kNoSingleByte},
-    {"MODE", "0\n1", kLineBreak, kLineBreak},  // no value holds a line break
+    {"LANGDRIVER", std::string(127, 'a'), "", ""},
+    {"LANGDRIVER", std::string(128, 'a'), kTooLong, ""},
+    {"THOUSANDSEPARATOR", std::string(127, 'a'), "", ""},
+    {"THOUSANDSEPARATOR", std::string(128, 'a'), kTooLong, ""},
+    // single-byte above ASCII: 127 characters, 254 bytes of UTF-8
+    {"THOUSANDSEPARATOR", QString(127, QChar(0xE9)).toStdString(), "", ""},
+    {"THOUSANDSEPARATOR", QString(128, QChar(0xE9)).toStdString(), kTooLong, ""},
+    {"LANGDRIVER", "DB\xC5\x81", kNoSingleByte, kNoSingleByte},
+    {"THOUSANDSEPARATOR", "\xE2\x80\xAF", kNoSingleByte, kNoSingleByte},
+    {"AMSTRING", "\xF0\x9F\x98\x80", kNoSingleByte, kNoSingleByte},  // beyond U+FFFF
+    {"MODE", "0\n1", kLineBreak, kLineBreak},                        // no value holds a line break
     {"THOUSANDSEPARATOR", "x\r", kLineBreak, kLineBreak},
 };
 
 TEST(ValuesToEngine, EveryValueIsCheckedBeforeTheFirstIsStored) {
   for (const CheckCase& c : kCheckCases) {
-    SCOPED_TRACE(std::string(c.key) + " " + c.value.toStdString());
+    SCOPED_TRACE(std::string(c.key) + " " + c.value);
     const CatalogueRow& row = Row(c.key);
     RecordingConfig config;
     const settings::Rows rows = settings::EngineTransferRows(false);
     if (c.engineRefusal.empty()) {
       settings::ValuesToEngine(config, rows, ValuesWith(row, c.value));
       ASSERT_EQ(config.sets.size(), 26u);
-      EXPECT_EQ(config.values[std::string(row.address)], c.value.toLatin1().toStdString());
+      EXPECT_EQ(config.values[std::string(row.address)], Latin1(c.value));
       continue;
     }
     try {
       settings::ValuesToEngine(config, rows, ValuesWith(row, c.value));
       ADD_FAILURE() << "stored";
     } catch (const dbe::EDatabaseError& e) {
-      EXPECT_EQ(e.message(),
-                "The value of " + settings::SettingName(row).toStdString() + c.engineRefusal);
+      EXPECT_EQ(e.message(), "The value of " + settings::SettingName(row) + c.engineRefusal);
     }
     EXPECT_TRUE(config.sets.empty());
   }
@@ -97,7 +104,7 @@ TEST(ValuesToEngine, EveryValueIsCheckedBeforeTheFirstIsStored) {
 TEST(ValuesToFile, EveryValueIsCheckedBeforeTheFirstIsWritten) {
   const std::unique_ptr<platform::ProfileFile> profile = platform::makeProfileFile();
   for (const CheckCase& c : kCheckCases) {
-    SCOPED_TRACE(std::string(c.key) + " " + c.value.toStdString());
+    SCOPED_TRACE(std::string(c.key) + " " + c.value);
     QTemporaryDir folder;
     const std::string path = QDir(folder.path()).filePath("ravelstone.INI").toStdString();
     const CatalogueRow& row = Row(c.key);
@@ -105,7 +112,7 @@ TEST(ValuesToFile, EveryValueIsCheckedBeforeTheFirstIsWritten) {
       settings::ValuesToFile(*profile, path, settings::FileTransferRows(),
                              ValuesWith(row, c.value));
       EXPECT_EQ(profile->readString(path, std::string(row.section), std::string(row.key), ""),
-                c.value.toLatin1().toStdString());
+                Latin1(c.value));
       continue;
     }
     try {
@@ -113,25 +120,39 @@ TEST(ValuesToFile, EveryValueIsCheckedBeforeTheFirstIsWritten) {
                              ValuesWith(row, c.value));
       ADD_FAILURE() << "written";
     } catch (const dbe::EDatabaseError& e) {
-      EXPECT_EQ(e.message(),
-                "The value of " + settings::SettingName(row).toStdString() + c.fileRefusal);
+      EXPECT_EQ(e.message(), "The value of " + settings::SettingName(row) + c.fileRefusal);
     }
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
   }
 }
 
+// The message shows the name as the file system's text, a byte that is no UTF-8 as
+// U+FFFD; its single-byte form has a "?" for each UTF-16 unit without one.
 TEST(ValuesToFile, AFolderNameOutsideAsciiReadsAsTheFileSystemsText) {
+  const struct {
+    std::string folder;  // the file system's bytes
+    std::string shown;   // UTF-8
+    std::string singleByte;
+  } cases[] = {
+      {"caf\xC3\xA9", "caf\xC3\xA9", "caf\xE9"},
+      {"\xE2\x82\xAC\xF0\x9F\x98\x80", "\xE2\x82\xAC\xF0\x9F\x98\x80", "???"},
+      {"caf\xE9", "caf\xEF\xBF\xBD", "caf?"},
+  };
   QTemporaryDir folder;
-  const QString path = QDir(folder.path()).filePath(QString::fromUtf8("caf\xC3\xA9/x.INI"));
+  const std::string base = folder.path().toStdString() + "/";
+  const std::string reason = ": " + QString::fromLocal8Bit(std::strerror(ENOENT)).toStdString();
   const std::unique_ptr<platform::ProfileFile> profile = platform::makeProfileFile();
-  try {
-    settings::ValuesToFile(*profile, QFile::encodeName(path).toStdString(),
-                           settings::FileTransferRows(), settings::ValueTable());
-    ADD_FAILURE() << "written";
-  } catch (const dbe::EIniFileException& e) {
-    EXPECT_EQ(settings::DisplayText(settings::MessageText(e)),
-              QStringLiteral("Unable to write to ") + path + ": " +
-                  QString::fromLocal8Bit(std::strerror(ENOENT)) + ".");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    try {
+      settings::ValuesToFile(*profile, base + c.folder + "/x.INI", settings::FileTransferRows(),
+                             settings::ValueTable());
+      ADD_FAILURE() << "written";
+    } catch (const dbe::EIniFileException& e) {
+      EXPECT_EQ(settings::DisplayText(settings::MessageText(e)),
+                "Unable to write to " + base + c.shown + "/x.INI" + reason + ".");
+      EXPECT_EQ(e.message(), "Unable to write to " + base + c.singleByte + "/x.INI" + reason);
+    }
   }
 }
 
@@ -171,17 +192,17 @@ TEST(ReadFileKeys, ReadsSingleByteTextOrUtf8AfterItsMarkAndKeepsNul) {
   const struct {
     const char* what;
     std::string text;
-    QString langDriver;
+    std::string langDriver;  // UTF-8
   } cases[] = {
-      {"single-byte", "[Init]\r\nLANGDRIVER=DB\xE9WIN\r\n", QString::fromUtf8("DB\u00E9WIN")},
+      {"single-byte", "[Init]\r\nLANGDRIVER=DB\xE9WIN\r\n", "DB\xC3\xA9WIN"},
       {"UTF-8 with its mark", "\xEF\xBB\xBF[Init]\r\nLANGDRIVER=DB\xC3\xA9WIN\r\n",
-       QString::fromUtf8("DB\u00E9WIN")},
-      {"UTF-8 beyond single-byte", "\xEF\xBB\xBF[Init]\nLANGDRIVER=\xE2\x80\x89\n",
-       QString::fromUtf8("\u2009")},
+       "DB\xC3\xA9WIN"},
+      {"UTF-8 beyond single-byte", "\xEF\xBB\xBF[Init]\nLANGDRIVER=\xE2\x80\x89\n", "\xE2\x80\x89"},
       {"UTF-8 without its mark is single-byte", "[Init]\nLANGDRIVER=\xC3\xA9\n",
-       QString::fromLatin1("\xC3\xA9")},
-      {"a NUL byte", std::string("[Init]\nLANGDRIVER=ab\0cd\n", 23),
-       QString("ab") + QChar(0) + "cd"},
+       "\xC3\x83\xC2\xA9"},
+      {"ill-formed UTF-8 after the mark", "\xEF\xBB\xBF[Init]\nLANGDRIVER=a\xE9z\xC3\n",
+       "a\xEF\xBF\xBDz\xEF\xBF\xBD"},
+      {"a NUL byte", std::string("[Init]\nLANGDRIVER=ab\0cd\n", 23), std::string("ab\0cd", 5)},
   };
   const settings::Rows rows{&Row("LANGDRIVER"), &Row("MODE")};
   const std::unique_ptr<platform::ProfileFile> profile = platform::makeProfileFile();
@@ -215,7 +236,7 @@ TEST(ReadFileKeys, ReadsAPipeOnStandardInputOrByItsDescriptorPath) {
     ::dup2(savedInput, STDIN_FILENO);
     ::close(savedInput);
     ::close(ends[0]);
-    EXPECT_EQ(keys, (settings::FileKeys{QString("piped"), QString("0")}));
+    EXPECT_EQ(keys, (settings::FileKeys{"piped", "0"}));
   }
 }
 
@@ -234,8 +255,9 @@ TEST(ReadFileKeys, AFileThatCannotBeReadSaysWhy) {
       settings::ReadFileKeys(*profile, c.path, settings::FileTransferRows());
       ADD_FAILURE() << "read " << c.path;
     } catch (const settings::SettingsFileReadError& e) {
-      EXPECT_EQ(settings::MessageText(e), QString::fromStdString("cannot read " + c.path + ": ") +
-                                              QString::fromLocal8Bit(std::strerror(c.error)));
+      EXPECT_EQ(settings::MessageText(e),
+                "cannot read " + c.path + ": " +
+                    QString::fromLocal8Bit(std::strerror(c.error)).toStdString());
     }
     // The window's Read Ini shows ERROR for every row of such a file, as for a missing one.
     settings::ValueTable values;
@@ -256,8 +278,8 @@ TEST(ValuesToFile, ARefusedWriteGivesTheSystemsReason) {
     ADD_FAILURE() << "written";
   } catch (const settings::SettingsFileError& e) {
     EXPECT_EQ(settings::MessageText(e),
-              QString::fromStdString("Unable to write to " + path + ": ") +
-                  QString::fromLocal8Bit(std::strerror(EACCES)));
+              "Unable to write to " + path + ": " +
+                  QString::fromLocal8Bit(std::strerror(EACCES)).toStdString());
   }
 }
 

@@ -37,13 +37,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const QString kEngineError =
-    "An error occurred while attempting to initialize the Database Engine (error $%1)";
+std::string EngineError(const std::string& code) {
+  return "An error occurred while attempting to initialize the Database Engine (error $" + code +
+         ")";
+}
 
 class RecordedBoxes : public platform::MessageBoxes {
  public:
-  std::vector<QString> texts;
-  void showError(const QString&, const QString& text) override { texts.push_back(text); }
+  std::vector<std::string> texts;  // UTF-8
+  void showError(const std::string&, const std::string& text) override { texts.push_back(text); }
 };
 
 // The window's place is kept in memory, not in the user's settings.
@@ -179,7 +181,7 @@ TEST_F(RealEngineWindow, LibraryRemovedAfterStartGivesOneMessageAndLeavesTheStor
     window.click("btnSet");
     window.click("btnGet");
     EXPECT_EQ(window.boxes.texts,
-              (std::vector<QString>{kEngineError.arg("2108"), kEngineError.arg("2108")}));
+              (std::vector<std::string>{EngineError("2108"), EngineError("2108")}));
     EXPECT_EQ(readBytes(storeFile), storeBefore);
   });
   EXPECT_EQ(0, afterRemoval) << "see the child's failures above";
@@ -195,7 +197,7 @@ TEST_F(RealEngineWindow, ReadOnlyStoreGivesItsMessageOnSet) {
         EXPECT_TRUE(window.boxes.texts.empty());
         window.edit("Edit1")->setText("CHANGED");
         window.click("btnSet");
-        EXPECT_EQ(window.boxes.texts, std::vector<QString>{kEngineError.arg("3E04")});
+        EXPECT_EQ(window.boxes.texts, std::vector<std::string>{EngineError("3E04")});
       },
       true);
   EXPECT_EQ(0, unprivileged) << "see the child's failures above";
@@ -207,7 +209,7 @@ TEST_F(RealEngineWindow, LibraryThatCannotStartGivesOneMessageAtCreation) {
                 fs::copy_options::overwrite_existing);
   const int atCreation = inChild([&] {
     RealWindow window(scratch.path());
-    EXPECT_EQ(window.boxes.texts, std::vector<QString>{kEngineError.arg("3E09")});
+    EXPECT_EQ(window.boxes.texts, std::vector<std::string>{EngineError("3E09")});
     EXPECT_EQ(window.edit("Edit1")->text(), "Edit1");  // left as it was designed
   });
   EXPECT_EQ(0, atCreation) << "see the child's failures above";
