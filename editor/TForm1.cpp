@@ -39,6 +39,12 @@ constexpr int kClientHeight = 474;
 constexpr std::uint16_t kPlatformWindows9x = 1;
 constexpr std::uint16_t kPlatformWindowsNT = 2;
 
+QFont DesignedFont() {
+  QFont font(QString::fromLatin1(kFontFamily));
+  font.setPixelSize(kFontPixelSize);
+  return font;
+}
+
 // The hourglass for the length of a transfer, gone again before a failure is shown.
 class HourglassCursor {
  public:
@@ -61,6 +67,8 @@ void ShowSettingsFileUsed(QStatusBar& bar, const std::string& path,
 TForm1::TForm1(const FormServices& services, QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()), services_(services) {
   Form1 = this;
+  // Set before the controls exist, each control is laid out once in it.
+  setFont(DesignedFont());
   ui_->setupUi(this);
   ApplyDesignedLook();
   FormPlacement1 = new FormPlacement(*this, services_.placement);
@@ -76,12 +84,6 @@ TForm1::~TForm1() {
 }
 
 void TForm1::ApplyDesignedLook() {
-  QFont font(QString::fromLatin1(kFontFamily));
-  font.setPixelSize(kFontPixelSize);
-  setFont(font);
-  // The tool bar's style sheet keeps the window's font from reaching its buttons.
-  for (QToolButton* button : ui_->ToolBar1->findChildren<QToolButton*>()) button->setFont(font);
-
   QPalette readOnly = ui_->Edit28->palette();
   readOnly.setColor(QPalette::Base, readOnly.color(QPalette::Button));
   ui_->Edit28->setPalette(readOnly);

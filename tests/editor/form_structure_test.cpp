@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
@@ -225,6 +226,18 @@ TEST_F(FormStructure, CaptionsFitTheirDesignedWidths) {
     // room for the button's frame on both sides
     EXPECT_LE(QFontMetrics(button->font()).horizontalAdvance(caption) + 4, button->width()) << name;
     EXPECT_EQ(button->font(), form->font());
+  }
+}
+
+// The captions' widths above hold for this face at this size; every control shows it,
+// the tool bar's buttons behind its style sheet and the bars included.
+TEST_F(FormStructure, EveryControlShowsTheDesignedFace) {
+  for (QWidget* control : form->findChildren<QWidget*>()) {
+    if (control->isWindow()) continue;  // menus open as windows of their own
+    SCOPED_TRACE(control->objectName().toStdString());
+    EXPECT_EQ(control->font().family(), "Liberation Sans");
+    EXPECT_EQ(control->font().pixelSize(), 11);
+    EXPECT_EQ(QFontInfo(control->font()).pixelSize(), 11);
   }
 }
 
