@@ -591,11 +591,15 @@ class FileRegistry : public Registry {
   // every engine start reads an unchanged file once. Nothing when there is no readable
   // file.
   std::shared_ptr<const std::vector<KeySection>> currentSections() const {
-    struct stat now {};
-    if (::stat(path_.c_str(), &now) != 0) return nullptr;
     {
+      // With nothing kept (the engine library's reading, made afresh at each load), the
+      // file is read at once.
       const std::lock_guard<std::mutex> lock(mutex_);
-      if (kept_ && sameVersion(keptInfo_, now)) return kept_;
+      struct stat now {};
+      if (kept_) {
+        if (::stat(path_.c_str(), &now) != 0) return nullptr;
+        if (sameVersion(keptInfo_, now)) return kept_;
+      }
     }
     timespec readingBegan{};
     ::clock_gettime(CLOCK_REALTIME, &readingBegan);
