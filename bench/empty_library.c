@@ -4,7 +4,7 @@
 #include <stddef.h>
 
 #ifndef RAVELSTONE_EMPTY_LIBRARY_BYTES
-#define RAVELSTONE_EMPTY_LIBRARY_BYTES (108 * 1024)
+#define RAVELSTONE_EMPTY_LIBRARY_BYTES (64 * 1024)
 #endif
 
 __attribute__((visibility("default")))

@@ -14,9 +14,9 @@
 #define RAVELSTONE_VERSION_SECTION ".ravelstone.version"
 #define RAVELSTONE_VERSION_MAGIC "RAVELSTONE-VERSION 1"
 
-/* Places `text` as the file's version record. */
-#define RAVELSTONE_VERSION_RECORD(text)                                  \
-  __attribute__((section(RAVELSTONE_VERSION_SECTION), used, aligned(1))) \
+/* Places `text` as the file's version record, kept by a link that drops unused sections. */
+#define RAVELSTONE_VERSION_RECORD(text)                                          \
+  __attribute__((section(RAVELSTONE_VERSION_SECTION), used, retain, aligned(1))) \
   const char ravelstone_version_record[] = RAVELSTONE_VERSION_MAGIC "\n" text
 
 #endif
