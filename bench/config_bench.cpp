@@ -135,11 +135,11 @@ void BM_Read26Floor(benchmark::State& state) {
     }
 }
 
-void BM_Write26Values(benchmark::State& state) {
-  auto& engine = installation().engine();
+// The window's "Set Config": every value written, one engine cycle each. Each pass writes
+// other values than the last, so that every commit changes the store: a value written
+// over itself changes no page and costs no durable write.
+void Write26Values(benchmark::State& state, dbe::Engine& engine) {
   const auto rows = settings::EngineTransferRows(false);
-  // Each pass writes other values than the last, so that every commit changes the store:
-  // a value written over itself changes no page and costs no durable write.
   const std::string passValues[] = {"1", "2"};
   std::size_t pass = 0;
   for (auto _ : state) {
@@ -147,6 +147,8 @@ void BM_Write26Values(benchmark::State& state) {
     for (const auto* row : rows) dbe::SetConfigParam(engine, std::string(row->address), value);
   }
 }
+
+void BM_Write26Values(benchmark::State& state) { Write26Values(state, installation().engine()); }
 
 void BM_Write26Floor(benchmark::State& state) {
   const std::string path = installation().file("floor.db").string();
@@ -201,14 +203,7 @@ long peakMemoryKiB() {
 // The window's "Set Config" and one `set`, on stores with entries added (range(0)) in
 // another node or in the node read (range(1)).
 void BM_Write26ValuesIn(benchmark::State& state) {
-  auto& engine = installation(state.range(0), static_cast<int>(state.range(1))).engine();
-  const auto rows = settings::EngineTransferRows(false);
-  const std::string passValues[] = {"1", "2"};
-  std::size_t pass = 0;
-  for (auto _ : state) {
-    const std::string& value = passValues[pass++ % 2];
-    for (const auto* row : rows) dbe::SetConfigParam(engine, std::string(row->address), value);
-  }
+  Write26Values(state, installation(state.range(0), static_cast<int>(state.range(1))).engine());
 }
 
 void BM_SetValueIn(benchmark::State& state) {

@@ -1,6 +1,7 @@
 #include "Messages.h"
 
 #include <cstring>
+#include <utility>
 
 #include "AnsiText.h"
 #include "Utf8Text.h"
@@ -39,18 +40,17 @@ std::string FileNameText(const std::string& path) { return platform::ValidUtf8(p
 
 std::string ReasonText(int systemError) { return platform::ValidUtf8(std::strerror(systemError)); }
 
-// The single-byte message stands in where only that is read; the display reads text().
+SettingsFileFailure::SettingsFileFailure(std::string text)
+    : EIniFileException(SingleByteStandIn(text)), text_(std::move(text)) {}
+
 SettingsFileError::SettingsFileError(const std::string& path, int systemError)
-    : EIniFileException(SingleByteStandIn(UnableToWriteText(path, systemError))),
-      text_(UnableToWriteText(path, systemError)) {}
+    : SettingsFileFailure(UnableToWriteText(path, systemError)) {}
 
 SettingsFileReadError::SettingsFileReadError(const std::string& path, int systemError)
-    : EIniFileException(SingleByteStandIn(CannotReadText(path, systemError))),
-      text_(CannotReadText(path, systemError)) {}
+    : SettingsFileFailure(CannotReadText(path, systemError)) {}
 
 std::string MessageText(const std::exception& e) {
-  if (const auto* file = dynamic_cast<const SettingsFileError*>(&e)) return file->text();
-  if (const auto* file = dynamic_cast<const SettingsFileReadError*>(&e)) return file->text();
+  if (const auto* file = dynamic_cast<const SettingsFileFailure*>(&e)) return file->text();
   if (const auto* ours = dynamic_cast<const dbe::Exception*>(&e))
     return platform::fromAnsi(ours->message());
   return platform::ValidUtf8(e.what());

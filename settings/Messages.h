@@ -16,25 +16,30 @@ std::string FileNameText(const std::string& path);
 // The system's text for an error number.
 std::string ReasonText(int systemError);
 
-// "Unable to write to %s" for a settings file, followed by ": " and the system's reason
-// when there is one (`systemError`, an error number); the path keeps every character it has.
-class SettingsFileError : public dbe::EIniFileException {
+// A settings file's failure: its message names the file with every character it has
+// (text()), and, for those who read only single-byte text, with a stand-in (what()).
+class SettingsFileFailure : public dbe::EIniFileException {
  public:
-  explicit SettingsFileError(const std::string& path, int systemError = 0);
   const std::string& text() const noexcept { return text_; }
+
+ protected:
+  explicit SettingsFileFailure(std::string text);
 
  private:
   std::string text_;
 };
 
+// "Unable to write to %s" for a settings file, followed by ": " and the system's reason
+// when there is one (`systemError`, an error number).
+class SettingsFileError : public SettingsFileFailure {
+ public:
+  explicit SettingsFileError(const std::string& path, int systemError = 0);
+};
+
 // "cannot read %s: reason" for a settings file that cannot be read.
-class SettingsFileReadError : public dbe::EIniFileException {
+class SettingsFileReadError : public SettingsFileFailure {
  public:
   SettingsFileReadError(const std::string& path, int systemError);
-  const std::string& text() const noexcept { return text_; }
-
- private:
-  std::string text_;
 };
 
 // The text an exception carries: ours as single-byte text, a settings file's name as

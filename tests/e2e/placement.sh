@@ -117,15 +117,22 @@ expect_frame_at "$(((screen_width - width) / 2)) $(((screen_height - height) / 2
 read -r _ y _ _ <<<"$(frame_geometry)"
 ((wy > y)) || fail "no title bar above the window: the frame was not measured"
 
+window_size() { window_geometry | awk '{print $3, $4}'; }
+
+# Closes the program and starts it again: its frame must be at <left top> and the window
+# of the size <size> it had.
+restart_expecting() { # <left top> <what> <size>
+  quit_program
+  start_program
+  expect_frame_at "$1" "$2"
+  [[ $(window_size) == "$3" ]] || fail "$2: the size was not kept"
+}
+
 for place in "100 80" "412 233" "7 5"; do
   step "dragged to $place, closed and started again: the frame is where it was left"
   read -r left top <<<"$place"
   drag_frame_to "$left" "$top"
-  size_before=$(window_geometry | awk '{print $3, $4}')
-  quit_program
-  start_program
-  expect_frame_at "$left $top" "started again"
-  [[ $(window_geometry | awk '{print $3, $4}') == "$size_before" ]] || fail "the size changed"
+  restart_expecting "$left $top" "started again" "$(window_size)"
 done
 
 step "maximised, closed and started again: the window covers the same area"
@@ -135,11 +142,7 @@ xdotool mousemove $((x + 300)) $((y + (wy - y) / 2)) click --repeat 2 --delay 80
 wait_for "the window to be maximised" is_maximised
 sleep 0.5
 read -r max_left max_top _ _ <<<"$(frame_geometry)"
-max_size=$(window_geometry | awk '{print $3, $4}')
-quit_program
-start_program
-expect_frame_at "$max_left $max_top" "maximised, started again"
-[[ $(window_geometry | awk '{print $3, $4}') == "$max_size" ]] || fail "the maximised size was not kept"
+restart_expecting "$max_left $max_top" "maximised, started again" "$(window_size)"
 quit_program
 
 step "without a window manager, the window reopens where it was moved"

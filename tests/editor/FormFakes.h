@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTest>
 #include <map>
 #include <memory>
 #include <optional>
@@ -192,6 +193,14 @@ class FormTest : public ::testing::Test {
   editor::TForm1& MakeForm() {
     form = std::make_unique<editor::TForm1>(Services());
     return *form;
+  }
+
+  // Makes the window and shows it, active, as a user meets it.
+  void Show() {
+    MakeForm();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
   }
 
   editor::FormServices Services() {

@@ -24,13 +24,6 @@ const QString kLongValue = "BEGIN" + QString(120, 'q');
 
 class BoxViewTest : public FormTest {
  protected:
-  void Show() {
-    MakeForm();
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-  }
-
   // Where the box draws its cursor, as of a fresh painting.
   static QRect CursorRect(QLineEdit* edit) {
     edit->grab();

@@ -34,13 +34,6 @@ constexpr char kMaxBufSizeAddress[] = "\\SYSTEM\\INIT\\;MAXBUFSIZE";
 
 class KeyboardTest : public FormTest {
  protected:
-  void Show() {
-    MakeForm();
-    form->show();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-  }
-
   // Presses `key` on the window; true once exactly `button` has been clicked by it.
   bool Press(const char* key, const char* button) {
     std::vector<std::unique_ptr<QSignalSpy>> spies;
