@@ -119,19 +119,24 @@ void BM_Read26Values(benchmark::State& state) {
       benchmark::DoNotOptimize(dbe::GetConfigParam(engine, std::string(row->address)));
 }
 
+// The least a reading needs of the store: opened, one row read, closed.
+void ReadOneRow(const std::string& store) {
+  Database store_db(store, SQLITE_OPEN_READONLY);
+  sqlite3_stmt* stmt = nullptr;
+  check(
+      sqlite3_prepare_v2(store_db.db, "SELECT name FROM sqlite_master LIMIT 1", -1, &stmt, nullptr),
+      store_db.db);
+  check(sqlite3_step(stmt), store_db.db);
+  benchmark::DoNotOptimize(sqlite3_column_text(stmt, 0));
+  sqlite3_finalize(stmt);
+}
+
 void BM_Read26Floor(benchmark::State& state) {
   const std::string store = installation().store();
   for (auto _ : state)
     for (int i = 0; i < 26; ++i) {
       LoadedLibrary library;
-      Database store_db(store, SQLITE_OPEN_READONLY);
-      sqlite3_stmt* stmt = nullptr;
-      check(sqlite3_prepare_v2(store_db.db, "SELECT name FROM sqlite_master LIMIT 1", -1, &stmt,
-                               nullptr),
-            store_db.db);
-      check(sqlite3_step(stmt), store_db.db);
-      benchmark::DoNotOptimize(sqlite3_column_text(stmt, 0));
-      sqlite3_finalize(stmt);
+      ReadOneRow(store);
     }
 }
 
@@ -303,16 +308,7 @@ void BM_EngineCycleFloor(benchmark::State& state) {
   for (auto _ : state) {
     void* handle = dlopen(EMPTY_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (!handle) throw std::runtime_error(dlerror());
-    {
-      Database store_db(store, SQLITE_OPEN_READONLY);
-      sqlite3_stmt* stmt = nullptr;
-      check(sqlite3_prepare_v2(store_db.db, "SELECT name FROM sqlite_master LIMIT 1", -1, &stmt,
-                               nullptr),
-            store_db.db);
-      check(sqlite3_step(stmt), store_db.db);
-      benchmark::DoNotOptimize(sqlite3_column_text(stmt, 0));
-      sqlite3_finalize(stmt);
-    }
+    ReadOneRow(store);
     dlclose(handle);
   }
 }
