@@ -111,16 +111,17 @@ static void print_memory_costs(const char *file) {
     unmap += t2 - t1;
   }
   close(fd);
-  char *memory = mmap(NULL, (size_t)kPages * 4096, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  char *memory =
+      mmap(NULL, (size_t)kPages * 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) return;
   const double t0 = now_us();
   for (int i = 0; i < kPages; ++i) memory[(size_t)i * 4096] = 1;
   const double fresh = (now_us() - t0) / kPages;
   munmap(memory, (size_t)kPages * 4096);
-  printf("\nthis machine: a file page's first read %.1f µs, its unmapping %.1f µs,"
-         " a fresh page's first write %.1f µs\n",
-         fault / kTimes, unmap / kTimes, fresh);
+  printf(
+      "\nthis machine: a file page's first read %.1f µs, its unmapping %.1f µs,"
+      " a fresh page's first write %.1f µs\n",
+      fault / kTimes, unmap / kTimes, fresh);
 }
 
 int main(int argc, char **argv) {
@@ -147,8 +148,7 @@ int main(int argc, char **argv) {
     for (int p = 0; p < kCyclePhases; ++p) cycle_total[r] += cycle[p][r] = c[p];
     for (int p = 0; p < kFloorPhases; ++p) floor_total[r] += floor_[p][r] = f[p];
   }
-  static const char *const cycle_names[kCyclePhases] = {"load", "start", "read", "stop",
-                                                        "release"};
+  static const char *const cycle_names[kCyclePhases] = {"load", "start", "read", "stop", "release"};
   static const char *const floor_names[kFloorPhases] = {"load", "SQLite", "release"};
   printf("| cycle | µs | floor | µs |\n|---|---:|---|---:|\n");
   for (int p = 0; p < kCyclePhases; ++p) {
