@@ -26,6 +26,7 @@
 #include "Registry.h"
 #include "SettingsCatalogue.h"
 #include "bcDBEinit.h"
+#include "one_row_floor.h"
 
 namespace {
 
@@ -121,14 +122,8 @@ void BM_Read26Values(benchmark::State& state) {
 
 // The least a reading needs of the store: opened, one row read, closed.
 void ReadOneRow(const std::string& store) {
-  Database store_db(store, SQLITE_OPEN_READONLY);
-  sqlite3_stmt* stmt = nullptr;
-  check(
-      sqlite3_prepare_v2(store_db.db, "SELECT name FROM sqlite_master LIMIT 1", -1, &stmt, nullptr),
-      store_db.db);
-  check(sqlite3_step(stmt), store_db.db);
-  benchmark::DoNotOptimize(sqlite3_column_text(stmt, 0));
-  sqlite3_finalize(stmt);
+  if (!floor_read_one_row(store.c_str()))
+    throw std::runtime_error("the floor could not read a row of " + store);
 }
 
 void BM_Read26Floor(benchmark::State& state) {

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "dbe32_functions.h"
+#include "one_row_floor.h"
 
 enum { kCyclePhases = 5, kFloorPhases = 3, kMaxRounds = 101 };
 
@@ -75,15 +76,7 @@ static int run_floors(const char *empty, const char *store, int cycles, double *
     void *handle = dlopen(empty, RTLD_NOW | RTLD_LOCAL);
     if (handle == NULL) return 0;
     t[1] = now_us();
-    sqlite3 *db = NULL;
-    sqlite3_stmt *row = NULL;
-    int ok = sqlite3_open_v2(store, &db, SQLITE_OPEN_READONLY, NULL) == SQLITE_OK &&
-             sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master LIMIT 1", -1, &row, NULL) ==
-                 SQLITE_OK &&
-             sqlite3_step(row) == SQLITE_ROW;
-    sqlite3_finalize(row);
-    sqlite3_close(db);
-    if (!ok) return 0;
+    if (!floor_read_one_row(store)) return 0;
     t[2] = now_us();
     dlclose(handle);
     t[3] = now_us();

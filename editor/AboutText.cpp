@@ -1,6 +1,5 @@
 #include "AboutText.h"
 
-#include "AnsiText.h"
 #include "Exceptions.h"
 #include "SystemInfo.h"
 #include "VersionInfo.h"
@@ -12,9 +11,6 @@
 
 namespace editor {
 namespace {
-
-// Single-byte text from the version record or the system, as the window shows it.
-QString AnsiText(std::string_view bytes) { return platform::ToQString(platform::fromAnsi(bytes)); }
 
 std::vector<std::string> nonEmptyPieces(const std::string& text, char separator) {
   std::vector<std::string> pieces;
@@ -75,12 +71,13 @@ std::string VersionWithoutBuild(const std::string& versionText) {
 }
 
 QString VersionLine(const std::optional<platform::VersionInfo>& info) {
-  return "Version " + AnsiText(VersionWithoutBuild(FileVersionText(info)));
+  return "Version " + platform::AnsiToQString(VersionWithoutBuild(FileVersionText(info)));
 }
 
 QString NoticeLine(const std::optional<platform::VersionInfo>& info) {
   if (!info) return QString();
-  return AnsiText(info->string(StringTableKey(*info), "LegalCopyright").value_or(""));
+  return platform::AnsiToQString(
+      info->string(StringTableKey(*info), "LegalCopyright").value_or(""));
 }
 
 QString GroupThousands(std::uint64_t value, const QString& separator) {
@@ -96,14 +93,14 @@ QString MemoryText(std::uint64_t bytes, const QString& separator) {
 QString OsLine(const OsVersion& os) {
   const bool windows = os.platformId == kWindows9xPlatform || os.platformId == kWindowsNtPlatform;
   const QString version = QString::number(os.major) + "." + QString::number(os.minor);
-  if (!windows) return AnsiText(os.otherName) + " " + version;
+  if (!windows) return platform::AnsiToQString(os.otherName) + " " + version;
 
   const QString name = windowsName(os);
   // The 95/98 family keeps the version numbers in the build number's high word.
   const std::uint32_t build = os.platformId == kWindows9xPlatform ? os.build & 0xFFFFu : os.build;
   const QString buildText = "Build " + QString::number(build);
   if (os.servicePack.empty()) return name + " " + version + " (" + buildText + ")";
-  const QString servicePack = AnsiText(os.servicePack);
+  const QString servicePack = platform::AnsiToQString(os.servicePack);
   if (name == "Windows 2000" || name == "Windows XP") {
     return name + " (" + buildText + ": " + servicePack + ")";
   }

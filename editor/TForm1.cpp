@@ -9,7 +9,6 @@
 #include <QToolButton>
 
 #include "AboutBox.h"
-#include "AnsiText.h"
 #include "ConfigAccess.h"
 #include "ExceptionDisplay.h"
 #include "FileSystem.h"
@@ -126,8 +125,7 @@ void TForm1::FormCreate() {
   SetApplicationTitle(QStringLiteral("Ravelstone"));
   ShowPlatformCaption();
   const std::string library = services_.installation.dbeDllPath();
-  ui_->Edit28->setText(
-      platform::ToQString(platform::fromAnsi(FileVersionText(services_.versions.read(library)))));
+  ui_->Edit28->setText(platform::AnsiToQString(FileVersionText(services_.versions.read(library))));
   GetConfig();
   ui_->StatusBar1->showMessage(
       QStringLiteral("Default configuration file: ") +

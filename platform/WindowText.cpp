@@ -16,4 +16,8 @@ std::string ToUtf8(const QString& text) {
   return QByteArray(encoder(text)).toStdString();
 }
 
+QString AnsiToQString(std::string_view bytes) {
+  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
 }  // namespace platform

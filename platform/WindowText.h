@@ -12,4 +12,7 @@ namespace platform {
 QString ToQString(std::string_view text);
 std::string ToUtf8(const QString& text);
 
+// Single-byte text, each byte the ISO-8859-1 character of the same number.
+QString AnsiToQString(std::string_view bytes);
+
 }  // namespace platform
