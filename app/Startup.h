@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // The program's start-up: two engine checks, then the main window or a quiet end.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // Ravelstone: edits the database engine's persistent configuration.
 #include <QApplication>
 #include <QFileInfo>

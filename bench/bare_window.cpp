@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // A bare Qt main window of the same make-up as the program's, for the start-up
 // comparison: a menu bar, a tool bar of 4 buttons, 27 labels, 16 line edits, 11 combo
 // boxes and a status bar, and nothing behind them.

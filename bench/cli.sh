@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Ravelstone developers
+# SPDX-License-Identifier: MIT
 # Times the installed command line against its floor, each pair side by side in one
 # hyperfine run:
 #   get KEY     vs  the floor reading 1 value

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // Reading and writing the 26 catalogue values through the engine link against the real
 // engine library, installed into a temporary tree laid out like an installed prefix,
 // beside the floors of the same work done by hand in the same run: loading and really

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 /* Where one engine cycle's time goes, beside its floor, and what this machine charges for
  * the memory work every load and release does. Rounds alternate a batch of cycles with a
  * batch of floors; each phase's figure is the median over the rounds of its mean per

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Ravelstone developers
+# SPDX-License-Identifier: MIT
 # Where one engine cycle's time goes beside its floor (bench/cycle_phases.c), on a fresh
 # install in a temporary prefix, with the engine library as installed (stripped).
 #   bench/cycle_phases.sh <build folder> [cycles per round] [rounds]

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 /* The engine cycle's floor for loading and releasing a library: a library that does nothing,
  * of about the engine library's mapped size (its code, constant and writable data), with
  * the same four segments. */

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 /* The floor for the command line's timings: what a command that reads `count` values must
  * do at least. The engine library is loaded, started, read `count` times (a cursor opened
  * on the node, read until the entry, closed), stopped and released once, as the command

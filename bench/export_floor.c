@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 /* The floor for `export FILE`: the same work with the fewest calls. With LIBRARY it
  * loads the engine library once and reads the nodes the export reads in one session;
  * then it puts TEXT (the export's own output, prepared beforehand) in place of TARGET by

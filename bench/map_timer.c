@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 /* Starts a program and prints the milliseconds until its first top-level window is mapped
  * on the X display, then ends it. Usage: map_timer <program> [arguments...] */
 #define _POSIX_C_SOURCE 200809L

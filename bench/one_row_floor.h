@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 /* The engine cycle's floor reading, the same for every benchmark that sets a cycle against
  * it: the store opened read-only, one row read, closed. */
 #ifndef ONE_ROW_FLOOR_H

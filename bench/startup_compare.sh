@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Ravelstone developers
+# SPDX-License-Identifier: MIT
 # Start-up of the installed program beside a bare Qt window of the same make-up: each
 # started from stripped installed files, timed from launch until its window is mapped,
 # alternating the two. Prints each median and the ratio.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // What the command line asks for: one command, its options and its operands, each checked
 // against the catalogue before the engine is touched.
 #pragma once

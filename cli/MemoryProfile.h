@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // A settings file held in memory, written by the same rules as the file beside the
 // program; what export sends to standard output.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // ravelstone-cli: the engine's configuration and the settings file from a script, with
 // no display.
 #include <cerrno>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // The labels of the about box that react to the mouse: the links and the icon; the links
 // answer the keyboard as well.
 #pragma once

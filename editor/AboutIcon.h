@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // The program's icon, compiled into the program: shown in the about box and, through the
 // application, on every window the program opens.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // The about box's picture, decoded from the JPEG bytes compiled into the program.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // The texts of the about box, worked out from the version record and the platform.
 #pragma once
 

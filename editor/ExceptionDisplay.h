@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // The application object's title and its default display of an exception that leaves
 // an event handler.
 #pragma once

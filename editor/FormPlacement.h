@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // Keeps a window's position and size per user: restored as the window is first shown,
 // saved when it goes away. The position is that of the window's frame, as the user sees
 // the window on the screen.

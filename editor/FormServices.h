@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // Everything the main window reaches outside itself. The start-up passes the real
 // services; tests pass fakes.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // Moving one catalogue value into and out of its control, the same way for every
 // transfer, and the window's controls as a set of values.
 #pragma once

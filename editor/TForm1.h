@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // The main window: one box or FALSE/TRUE list per setting, a view over the settings
 // core's four transfers between its controls, the engine and the settings file, and the
 // engine's version and default configuration file.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // What the settings editor needs of the engine-access unit, behind interfaces that the
 // editor's tests replace.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // The engine operations as the callers use them. The engine link implements them over
 // the engine library; tests put a scripted engine in its place.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // The engine link: loads the engine library for a start, releases it after the last stop,
 // and forwards every engine operation to it.
 #pragma once

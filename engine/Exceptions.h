@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // The program's exception types. Each carries the message the user sees and can name
 // its own class for the start-up report of an unexpected exception.
 #pragma once

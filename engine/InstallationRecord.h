@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // The engine's installation record in the machine registry, and the one rule by which
 // its string values are read (by the engine link and by the installation look-ups).
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // The engine-access unit: one configuration value at a time, the engine checks, and the
 // installation and platform look-ups.
 #pragma once

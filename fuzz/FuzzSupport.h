@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // What the fuzz targets share: stopping on a broken rule so that libFuzzer keeps the
 // input, a scratch folder of the process's own, and small text helpers.
 #pragma once

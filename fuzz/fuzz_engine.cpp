@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // The configuration access driven through the real engine link and the engine library
 // installed into a scratch tree, with any address and value. The oracle looks from
 // outside, through the public entry points only: every call gives a value or one of the

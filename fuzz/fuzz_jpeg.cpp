@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // Any bytes as the about box's picture: nothing, or an RGB image of a sensible size.
 // libjpeg itself is not instrumented, so the bytes are laid right before an inaccessible
 // page: a read past their end stops the run at once.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // The profile (settings file) text functions on any text, checked from outside through
 // the public reader and writer only:
 // - a read never fails, gives at most 2047 characters and never a line break, and what

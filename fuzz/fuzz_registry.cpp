@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // Any bytes as the machine registry file: every key opened gives values whose data has
 // exactly the size announced, text data that ends in its NUL, and strings that stand
 // whole in the file; or a RegistryFormatError that names the file and a line.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // Any bytes as a program file and as version record text: the section lookup gives
 // nothing or a view lying wholly inside the image, and a record that parses gives the
 // same record again when written out and parsed once more.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 #include "AnsiText.h"
 
 #include "Utf8Text.h"

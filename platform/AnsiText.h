@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // Single-byte text: every byte maps to the ISO-8859-1 character of the same number.
 #pragma once
 

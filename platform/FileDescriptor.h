@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // An open file descriptor, closed when it goes out of scope.
 //
 // Header-only and POSIX-only: the engine library uses it too.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // Loading a shared library at run time and finding its functions by name.
 #pragma once
 

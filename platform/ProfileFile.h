@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // Profile (INI) files, with the behaviour of the Windows profile functions.
 #pragma once
 

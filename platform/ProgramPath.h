@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // Where the running program's file is, without an application object.
 #pragma once
 

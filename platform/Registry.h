@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // Read-only access to the machine registry: keys, and values that keep their types.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // The machine registry kept in a registry export file ("REGEDIT4" or "Windows Registry
 // Editor Version 5.00"), read-only.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // Opening documents and links with the user's chosen programs, never via a command line.
 #pragma once
 

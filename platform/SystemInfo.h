@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // What the program asks of the operating system about itself.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // UTF-8 text, read as the window reads it from the file system, the command line and the
 // settings file: each byte that does not begin a well-formed sequence stands for one
 // U+FFFD, and the reading goes on at the next byte.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 /* The version record that the program and the engine library carry in an ELF section
  * of their own, read from the file without loading it.
  *

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // The window's text (QString) and the core's (UTF-8) converted both ways, every character
 // kept: a U+FEFF at the start too, and a lone surrogate of the window's text becomes
 // U+FFFD.

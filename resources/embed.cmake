@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The Ravelstone developers
+# SPDX-License-Identifier: MIT
 # ravelstone_embed(<file> <symbol> <out-var>): generates a C++ source that defines
 #   extern const unsigned char <symbol>[]; extern const std::size_t <symbol>Size;
 # in namespace resources, holding the file's bytes.

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: The Ravelstone developers
+# SPDX-License-Identifier: MIT
 # Run at install time: writes the files that name installed paths (the machine registry and
 # the desktop entry) with the real paths, and makes the store's folder. A staged install
 # (DESTDIR) writes them into the staging folder like every other installed file, naming the

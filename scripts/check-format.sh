@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Ravelstone developers
+# SPDX-License-Identifier: MIT
 # Fails when a C or C++ file of the tree differs from what clang-format makes of it
 # (the style is in .clang-format). Fix with: git ls-files '*.c' '*.cpp' '*.h' | xargs clang-format -i
 set -euo pipefail

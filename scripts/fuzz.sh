@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Ravelstone developers
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets (clang with libFuzzer, in build-fuzz) and runs each one for the
 # given number of seconds on a copy of its seed corpus, so the tree is left as it is.
 #

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Ravelstone developers
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages the build, the program and the tests need, when missing.
 set -euo pipefail
 packages=(

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Ravelstone developers
+# SPDX-License-Identifier: MIT
 # Builds the Debian package ravelstone_<version>_<architecture>.deb into the tree's top
 # folder, from a clean copy of the tree (no build folder of this tree is used), then checks
 # it with lintian.

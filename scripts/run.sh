@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Ravelstone developers
+# SPDX-License-Identifier: MIT
 # Builds Ravelstone, installs it into ./stage and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."

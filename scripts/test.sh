@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Ravelstone developers
+# SPDX-License-Identifier: MIT
 # Builds Ravelstone and runs every test: once as released, once with AddressSanitizer and
 # UndefinedBehaviorSanitizer (any report fails the run), each fuzz target briefly, then the
 # Debian package installed and used on this machine.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // How the system's messages and file names read as text (UTF-8), for the window's boxes
 // and the command line's standard error alike.
 #pragma once

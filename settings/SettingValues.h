@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // A set of values, one per catalogue row, as UTF-8 text: what the window shows and edits,
 // or what the command line prints and parses. The transfers fill one and send one.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // The fixed, ordered list of the 27 settings, and where each one lives: its control on
 // the main window, its engine value and its settings-file key.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // The transfers between the engine, the settings file and a set of values. Each walks
 // its rows in catalogue order and stops at the first failure the engine or the file
 // reports; the sending ones check every value before the first is sent.

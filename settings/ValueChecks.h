@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // The checks every value passes before a transfer sends the first one, so that a
 // refused transfer has stored or written nothing. The window, `set` and `import` all come
 // through here, so a value is taken or refused the same way whichever way it came in.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Ravelstone developers
+# SPDX-License-Identifier: MIT
 # The Ansible module against the installed command line, as an administrator runs it:
 # a fresh install in a temporary prefix, the README's playbook run twice over a local
 # connection, then the module's modes and refusals, and its documentation.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // The start-up's branches: which boxes the user sees and whether the window runs.
 #include <gtest/gtest.h>
 

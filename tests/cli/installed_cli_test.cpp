@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // The installed command line against the installed engine library, each test on a
 // fresh install in a temporary prefix, run as a child process with no display.
 #include <gtest/gtest.h>

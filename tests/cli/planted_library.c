@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 /* A library planted in the working folder under the engine library's name: loading it
  * leaves a file "planted-ran" in the working folder, and its engine start says so too. */
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // The one set of checks every value passes on its way into the engine or a settings file,
 // whichever way it came in.
 #include <gtest/gtest.h>

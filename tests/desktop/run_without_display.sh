@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Ravelstone developers
+# SPDX-License-Identifier: MIT
 # The run command on a machine without a display: one line that says how to run it, a
 # failing exit code, and nothing installed or built. It runs on a copy whose later steps
 # only leave a mark, so a missing check builds nothing.

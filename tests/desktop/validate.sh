@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Ravelstone developers
+# SPDX-License-Identifier: MIT
 # Checks an installed tree as a desktop sees it: the desktop entry, the AppStream metadata
 # and the menu icon, all under the one application id.
 #   tests/desktop/validate.sh <build folder>

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Ravelstone developers
+# SPDX-License-Identifier: MIT
 # Tries the installed command line as an administrator would, with no display: one
 # machine's configuration exported and imported on another, each a fresh install in a
 # temporary prefix.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Ravelstone developers
+# SPDX-License-Identifier: MIT
 # An installed tree moved into place after installing, as a package is: installed into a
 # staging folder (DESTDIR) for its prefix, then moved there and used from the keyboard
 # under Xvfb. The program finds its engine, its store and its settings file in the tree,

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Ravelstone developers
+# SPDX-License-Identifier: MIT
 # The window's place as a desktop user meets it, on a fresh install under Xvfb: with a
 # window manager (openbox) the window is dragged by its title bar, closed and started
 # again, three times, and its frame must reopen exactly where it was left; a maximised

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Ravelstone developers
+# SPDX-License-Identifier: MIT
 # Tries the installed program as a user would: under Xvfb, with xdotool pressing its
 # buttons and keys, on a fresh install in a temporary prefix.
 #   tests/e2e/run.sh <build folder>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // Stand-ins for everything the main window reaches, and a fixture that builds the
 // window on them.
 #pragma once

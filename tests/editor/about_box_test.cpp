@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // The about box as a user meets it, with fake platform services.
 #include "AboutBox.h"
 #include "AboutText.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // Decoding the about box's picture from bytes that may be anything.
 #include "AboutPicture.h"
 #include "Embedded.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // The about box's texts, worked out without a dialog.
 #include "AboutText.h"
 #include "Exceptions.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // What an edit box shows after a transfer: its new value from the first character,
 // whether the user had the box scrolled to its end with the cursor, or left it so.
 #include <gtest/gtest.h>

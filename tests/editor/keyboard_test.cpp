@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // The window as a keyboard or screen-reader user meets it: keys for the four commands,
 // tool buttons in the Tab order, every box announced by its label; and the program's icon
 // on every window.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // Widget tests run on the offscreen platform with one application object.
 #include <gtest/gtest.h>
 #include <QApplication>

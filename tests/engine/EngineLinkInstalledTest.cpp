@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // The engine link with the system's loader and the engine library installed into a scratch
 // tree, as the installed program meets it: each start loads the library again and the last
 // stop really releases it, so a removed or replaced file is noticed at the next start.
@@ -9,10 +11,10 @@
 #include <string>
 
 #include "ChildProcess.h"
+#include "EngineLibraryFixture.h"
 #include "EngineLink.h"
 #include "LibraryLoader.h"
 #include "Registry.h"
-#include "StandinFixture.h"
 
 namespace {
 

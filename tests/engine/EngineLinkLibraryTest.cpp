@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // The engine link with the system's loader and real libraries built for these tests.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // A library loader whose answer for each candidate place the tests script, and whose
 // libraries serve the engine functions from a shared script of statuses.
 #pragma once

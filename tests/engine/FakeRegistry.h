@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // A machine registry holding only the engine's installation record, whose values the
 // tests set, and which counts the keys it hands out and gets back.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // An engine that serves one node's entries, answers with scripted statuses and records
 // every call with the arguments that matter to the callers.
 #pragma once

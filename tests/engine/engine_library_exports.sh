@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Ravelstone developers
+# SPDX-License-Identifier: MIT
 # The engine library's dynamic symbol table holds exactly the seven engine functions, it
 # has no SONAME a search by bare name could match, and nothing marks it as never unloaded.
 set -euo pipefail

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Ravelstone developers
+# SPDX-License-Identifier: MIT
 # The installed layout for each kind of prefix, as a staged install (DESTDIR) lays it out:
 # /usr and /opt/<name> put the machine registry and the store in the machine's folders,
 # any other prefix keeps them under itself. The files that name paths are written at install

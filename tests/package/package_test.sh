@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Ravelstone developers
+# SPDX-License-Identifier: MIT
 # The Debian package on this machine, as its users meet it: builds it (scripts/package.sh,
 # which also fails on any lintian error), installs it with apt, then checks who may do
 # what: root and the group's members change the configuration, every other user views it

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Ravelstone developers
+# SPDX-License-Identifier: MIT
 # Run by the package test as a user outside the group, inside xvfb-run, in the user's home:
 # starts the window as the desktop menu does (the entry's Exec), checks that the window's
 # class is the entry's StartupWMClass, and has "Write Ini" (Ctrl+Shift+S) write the

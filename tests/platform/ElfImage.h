@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // Builds small ELF images by hand, for the classes and byte orders this machine's own
 // files do not show.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // The settings file and the text file beside the program are named after the program.
 #include <gtest/gtest.h>
 

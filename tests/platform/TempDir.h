@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // A scratch folder that lives as long as the test that made it.
 #pragma once
 

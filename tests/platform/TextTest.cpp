@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // UTF-8 read as the window reads it, and single-byte text to and from it.
 #include <gtest/gtest.h>
 

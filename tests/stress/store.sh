@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: The Ravelstone developers
+# SPDX-License-Identifier: MIT
 # Fairness and crash trials of the engine library's store, on a fresh install of the
 # build in a temporary prefix. Each of the five trials runs for <seconds> (default 60).
 #   tests/stress/store.sh [seconds] [build folder] [longest wait in ms, default 1000]

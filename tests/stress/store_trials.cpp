@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // Trials of the engine library's store, run against an installed copy of the library:
 //   store_trials <installed DBE32.DLL> <work folder> fair|kill|create|sessions <seconds>
 //                [longest wait in ms]

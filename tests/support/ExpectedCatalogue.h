@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // The catalogue as the tests expect it, written out by hand rather than taken from the
 // table under test, so that a row moved, renamed or renumbered there shows.
 #pragma once

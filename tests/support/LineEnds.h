@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // A file's text with each LF replaced, so that one table of cases runs with every line end.
 #pragma once
 

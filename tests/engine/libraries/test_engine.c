@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 /* A minimal engine library for the engine link's tests. Built in variants:
  * WITHOUT_ENTRY_POINT leaves out DbiInitFn; INIT_STATUS sets what DbiInitFn answers. */
 #include "dbe32.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 // The main window on the real engine access, link and loader, with the engine library
 // installed into a scratch tree on a store of its own: what a user sees, in a child
 // process per case, so that each one loads and releases the library as the program does.
@@ -18,6 +20,7 @@
 
 #include "ChildProcess.h"
 #include "ConfigAccess.h"
+#include "EngineLibraryFixture.h"
 #include "EngineLink.h"
 #include "ExceptionDisplay.h"
 #include "FileSystem.h"
@@ -28,7 +31,6 @@
 #include "ProfileFile.h"
 #include "Registry.h"
 #include "Shell.h"
-#include "StandinFixture.h"
 #include "SystemInfo.h"
 #include "TForm1.h"
 #include "VersionInfo.h"

@@ -1,4 +1,6 @@
 #!/usr/bin/python
+# SPDX-FileCopyrightText: The Ravelstone developers
+# SPDX-License-Identifier: MIT
 # -*- coding: utf-8 -*-
 """Sets the database engine's configuration through the installed ravelstone-cli."""
 

@@ -1,0 +1,81 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
+// The engine's persistent configuration, kept in an SQLite database file. One store is
+// opened for one engine session (first start to last stop), and the session's changes
+// are one transaction.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "AccessQueue.h"
+#include "ConfigEntry.h"
+#include "Sqlite.h"
+#include "dbe32.h"
+
+namespace enginelib {
+
+class ConfigStore {
+ public:
+  // Opens the store at `path`, first creating it with the default configuration when
+  // no file is there. Throws EngineFailure; an existing file is never changed here.
+  static std::unique_ptr<ConfigStore> open(const std::string &path);
+  ~ConfigStore();
+
+  // Where a node's entries continue: after the entry at (position, id).
+  using Key = std::pair<std::int64_t, std::int64_t>;
+
+  // The node named by `levels` (outermost first) and its first `count` entries, read in
+  // one state of the store. Throws EngineFailure(DBIERR_NODE_NOT_FOUND) when there is no
+  // such node.
+  std::pair<NodeId, std::vector<ConfigEntry>> openNode(const std::vector<std::string> &levels,
+                                                       std::size_t count);
+
+  // The next at most `count` entries of `node` after `after`, in the store's order.
+  std::vector<ConfigEntry> entriesAfter(NodeId node, Key after, std::size_t count);
+
+  // Every reading crosses the node's entries in its index with a second index and with
+  // the table, and refuses a store where they differ (DBIERR_STORE_DAMAGED).
+
+  // Replaces the value of the value entry `entry` within the session's transaction. The
+  // session's first change waits for the sessions before it and takes the store's write
+  // lock, held until the session ends. The entry is checked against both indexes first.
+  void replaceValue(const ConfigEntry &entry, std::string_view value);
+
+  // Makes the session's changes durable, all together; throws EngineFailure (nothing of
+  // them stored) when that fails or when one of them failed before.
+  void finishSession();
+
+  // A change of the session failed: none of its changes is stored, later ones are
+  // refused with the first failure's status, which the session's end reports too.
+  void failSession(DBIResult status);
+
+ private:
+  struct Session;
+  struct PageQueries;
+  ConfigStore(Connection db, AccessQueue queue);
+
+  // Runs `read` in one read transaction, after a turn, or within the session's own
+  // transaction when it has one.
+  template <typename Read>
+  auto reading(Read &&read);
+
+  PageQueries &pageQueries();
+  std::vector<ConfigEntry> page(NodeId node, Key after, std::size_t count);
+  NodeId findNode(const std::vector<std::string> &levels);
+  void beginSession();
+
+  Connection db_;
+  std::unique_ptr<PageQueries> pageQueries_;  // finalized before the connection closes
+  AccessQueue queue_;
+  std::unique_ptr<Session> session_;  // from the session's first change
+  std::optional<DBIResult> failure_;  // the first change of the session that failed
+};
+
+}  // namespace enginelib

@@ -1,0 +1,90 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
+#include "EngineInstance.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "EngineFailure.h"
+#include "NodePath.h"
+#include "StoreLocation.h"
+
+namespace enginelib {
+namespace {
+
+std::uintptr_t handleKey(hDBICur handle) { return reinterpret_cast<std::uintptr_t>(handle); }
+
+}  // namespace
+
+void EngineInstance::start(std::uint16_t version) {
+  if (version != DBI_INTERFACE_VERSION) throw EngineFailure(DBIERR_BAD_VERSION);
+  if (starts_ == 0) store_ = ConfigStore::open(storePathFromRegistry(machineRegistryPath()));
+  ++starts_;
+}
+
+void EngineInstance::stop() {
+  if (starts_ == 0) throw EngineFailure(DBIERR_NOT_INITIALIZED);
+  if (--starts_ > 0) return;
+  cursors_.clear();
+  const auto store = std::move(store_);
+  store->finishSession();
+}
+
+ConfigStore &EngineInstance::store() {
+  if (!store_) throw EngineFailure(DBIERR_NOT_INITIALIZED);
+  return *store_;
+}
+
+hDBICur EngineInstance::openCursor(std::string_view nodePath, bool readOnly) {
+  auto &configuration = store();
+  const auto levels = splitNodePath(nodePath);
+  if (!levels) throw EngineFailure(DBIERR_NODE_NOT_FOUND);
+  auto [node, firstPage] = configuration.openNode(*levels, ConfigCursor::kPage);
+  auto cursor = std::make_unique<ConfigCursor>(configuration, node, std::move(firstPage), readOnly);
+  const auto key = ++lastHandle_;
+  cursors_.emplace(key, std::move(cursor));
+  return reinterpret_cast<hDBICur>(key);
+}
+
+ConfigCursor &EngineInstance::cursor(hDBICur handle) {
+  const auto found = cursors_.find(handleKey(handle));
+  if (found == cursors_.end()) throw EngineFailure(DBIERR_INVALID_HANDLE);
+  return *found->second;
+}
+
+void EngineInstance::closeCursor(hDBICur handle) {
+  if (cursors_.erase(handleKey(handle)) == 0) throw EngineFailure(DBIERR_INVALID_HANDLE);
+}
+
+void EngineInstance::modifyCurrent(hDBICur handle, const void *buffer) {
+  try {
+    replaceCurrentValue(handle, buffer);
+  } catch (const EngineFailure &failure) {
+    if (store_) store_->failSession(failure.status());
+    throw;
+  } catch (const std::bad_alloc &) {
+    if (store_) store_->failSession(DBIERR_NO_MEMORY);
+    throw;
+  }
+}
+
+void EngineInstance::replaceCurrentValue(hDBICur handle, const void *buffer) {
+  auto &open = cursor(handle);
+  if (buffer == nullptr) throw EngineFailure(DBIERR_INVALID_PARAM);
+  CFGDesc record;
+  std::memcpy(&record, buffer, sizeof record);
+  if (open.readOnly()) throw EngineFailure(DBIERR_READONLY_CURSOR);
+  ConfigEntry *entry = open.current();
+  if (entry == nullptr) throw EngineFailure(DBIERR_NO_CURRENT_RECORD);
+  if (entry->isNode) throw EngineFailure(DBIERR_NOT_A_VALUE);
+  // Only the value field is taken; it must hold its NUL within its own bytes.
+  const void *end = std::memchr(record.szValue, '\0', sizeof record.szValue);
+  if (end == nullptr) throw EngineFailure(DBIERR_INVALID_PARAM);
+  const char *text = record.szValue;
+  std::string value(text, static_cast<const char *>(end));
+  store().replaceValue(*entry, value);
+  entry->value = std::move(value);
+}
+
+}  // namespace enginelib

@@ -1,0 +1,96 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
+#include "StoreLocation.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "EngineFailure.h"
+#include "Registry.h"
+#include "dbe32.h"
+
+#ifndef RAVELSTONE_REGISTRY_FROM_ENGINE
+#error "RAVELSTONE_REGISTRY_FROM_ENGINE must name the registry relative to the library"
+#endif
+
+namespace enginelib {
+namespace {
+
+constexpr const char *kEngineKey = "SOFTWARE\\Database Engine";
+constexpr const char *kStoreValue = "CONFIGFILE01";
+
+std::string folderOfThisLibrary() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void *>(&DbiInitFn), &info) == 0 || info.dli_fname == nullptr)
+    return ".";
+  const std::string file = info.dli_fname;
+  const auto slash = file.rfind('/');
+  return slash == std::string::npos ? "." : file.substr(0, slash);
+}
+
+// A registry string ends at its first NUL, the terminating one included in the data.
+std::string textBeforeNul(const std::string &data) { return data.substr(0, data.find('\0')); }
+
+}  // namespace
+
+std::string storeFolder(const std::string &storePath) {
+  const auto slash = storePath.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return storePath.substr(0, slash);
+}
+
+std::string machineRegistryPath() {
+  return folderOfThisLibrary() + "/" + RAVELSTONE_REGISTRY_FROM_ENGINE;
+}
+
+std::string expandEnvironmentStrings(const std::string &text) {
+  std::string expanded;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const auto open = text.find('%', from);
+    const auto close = open == std::string::npos ? open : text.find('%', open + 1);
+    if (close == std::string::npos) break;
+    const std::string name = text.substr(open + 1, close - open - 1);
+    const char *value = name.empty() ? nullptr : std::getenv(name.c_str());
+    if (value != nullptr) {
+      expanded += text.substr(from, open - from);
+      expanded += value;
+      from = close + 1;
+    } else {
+      // Left as it stands; the closing "%" may open the next name.
+      expanded += text.substr(from, close - from);
+      from = close;
+    }
+  }
+  if (from < text.size()) expanded += text.substr(from);
+  return expanded;
+}
+
+std::string storePathFromRegistry(const std::string &registryPath) {
+  std::unique_ptr<platform::RegistryKey> key;
+  std::optional<platform::RegValueInfo> info;
+  std::optional<std::string> data;
+  try {
+    key = platform::makeRegistryFile(registryPath)->openKey("HKEY_LOCAL_MACHINE", kEngineKey);
+    if (key) info = key->valueInfo(kStoreValue);
+    if (info) data = key->valueData(kStoreValue, info->size);
+  } catch (const platform::RegistryFormatError &) {
+    throw EngineFailure(DBIERR_STORE_NO_REGISTRY);
+  }
+  if (!data) throw EngineFailure(DBIERR_STORE_NO_REGISTRY);
+  std::string path = textBeforeNul(*data);
+  if (info->type == platform::RegType::ExpandString) {
+    path = expandEnvironmentStrings(path);
+  } else if (info->type != platform::RegType::String) {
+    throw EngineFailure(DBIERR_STORE_NO_REGISTRY);
+  }
+  // A relative path would put the store wherever the caller happens to stand.
+  if (path.empty() || path.front() != '/') throw EngineFailure(DBIERR_STORE_NO_REGISTRY);
+  return path;
+}
+
+}  // namespace enginelib

@@ -1,0 +1,162 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
+#include "EngineLibraryFixture.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "ChildProcess.h"
+
+ScratchFolder::ScratchFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "engine-library-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  // Open to others, so that a child running without privileges can reach the store.
+  std::filesystem::permissions(
+      path_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                 std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                 std::filesystem::perms::others_exec);
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> storeFolderFiles(const std::filesystem::path &folder) {
+  std::vector<std::string> names;
+  for (const auto &item : std::filesystem::directory_iterator(folder)) {
+    std::string name = item.path().filename().string();
+    if (!name.ends_with("-queue")) names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string readBytes(const std::filesystem::path &file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void writeBytes(const std::filesystem::path &file, const std::string &bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+EngineLibraryTest::EngineLibraryTest()
+    : registryFile(installedRegistry(scratch.path())),
+      storeFolder(scratch.path() / "store"),
+      storeFile(storeFolder / "config.db"),
+      engineFile(installEngineCopy(scratch.path())),
+      engine(engineFile) {
+  std::filesystem::create_directory(storeFolder);
+  ::chmod(storeFolder.c_str(), 0755);
+  for (auto folder = registryFile.parent_path(); folder != scratch.path();
+       folder = folder.parent_path())
+    ::chmod(folder.c_str(), 0755);  // reachable by a child without privileges
+  writeRegistry(storeFile.string());
+}
+
+EngineLibraryTest::~EngineLibraryTest() {
+  // Stopped, so that releasing the library really unloads it.
+  for (int i = 0; i < 100 && engine.exit() == DBIERR_NONE; ++i) {
+  }
+}
+
+void EngineLibraryTest::writeRegistry(const std::string &store, bool expandable) {
+  std::string data;
+  if (expandable) {
+    data = "hex(2):";
+    for (unsigned char c : store + '\0') {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%02x,", c);
+      data += hex;
+    }
+    data.pop_back();
+  } else {
+    data = "\"" + store + "\"";
+  }
+  writeBytes(registryFile,
+             "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Database Engine]\n"
+             "\"DLLPATH\"=\"/nowhere\"\n\"CONFIGFILE01\"=" +
+                 data + "\n");
+  ::chmod(registryFile.c_str(), 0644);  // readable by a child without privileges
+}
+
+std::vector<Entry> EngineLibraryTest::list(const char *node) {
+  std::vector<Entry> entries;
+  if (engine.init(DBI_INTERFACE_VERSION, nullptr) != DBIERR_NONE) {
+    ADD_FAILURE() << "engine did not start";
+    return entries;
+  }
+  hDBICur cursor = nullptr;
+  EXPECT_EQ(DBIERR_NONE,
+            engine.openCfgInfoList(nullptr, DBI_OPEN_READONLY, DBI_CFG_PERSISTENT, node, &cursor));
+  CFGDesc record;
+  while (cursor && engine.getNextRecord(cursor, DBI_NO_LOCK, &record, nullptr) == DBIERR_NONE)
+    entries.push_back({record.szNodeName, record.szValue, record.bHasSubnodes == 1});
+  if (cursor) {
+    EXPECT_EQ(DBIERR_NONE, engine.closeCursor(&cursor));
+  }
+  EXPECT_EQ(DBIERR_NONE, engine.exit());
+  return entries;
+}
+
+std::string EngineLibraryTest::get(const char *node, const std::string &name) {
+  for (const auto &entry : list(node))
+    if (entry.name == name) return entry.value;
+  ADD_FAILURE() << "no entry " << name << " in " << node;
+  return {};
+}
+
+DBIResult EngineLibraryTest::openAt(const char *node, const std::string &name, hDBICur &cursor,
+                                    CFGDesc &record) {
+  if (DBIResult status =
+          engine.openCfgInfoList(nullptr, DBI_OPEN_READWRITE, DBI_CFG_PERSISTENT, node, &cursor))
+    return status;
+  DBIResult status;
+  while ((status = engine.getNextRecord(cursor, DBI_NO_LOCK, &record, nullptr)) == DBIERR_NONE)
+    if (name == record.szNodeName) return DBIERR_NONE;
+  engine.closeCursor(&cursor);
+  return status;
+}
+
+DBIResult EngineLibraryTest::set(const char *node, const std::string &name,
+                                 const std::string &value) {
+  if (DBIResult status = engine.init(DBI_INTERFACE_VERSION, nullptr)) return status;
+  hDBICur cursor = nullptr;
+  CFGDesc record;
+  DBIResult status = openAt(node, name, cursor, record);
+  if (status == DBIERR_NONE) {
+    if (value.size() >= sizeof record.szValue) throw std::length_error("value too long");
+    std::memcpy(record.szValue, value.c_str(), value.size() + 1);
+    status = engine.modifyRecord(cursor, &record, 0);
+    engine.closeCursor(&cursor);
+  }
+  engine.exit();
+  return status;
+}
+
+int EngineLibraryTest::startKilledAfter(std::chrono::microseconds delay) {
+  Signal go;
+  ChildProcess starter([&] {
+    if (!go.awaitRaised()) return 1;
+    return engine.init(DBI_INTERFACE_VERSION, nullptr) == DBIERR_NONE ? 0 : 2;
+  });
+  go.raise();
+  std::this_thread::sleep_for(delay);
+  starter.kill(SIGKILL);
+  return starter.wait();
+}
