@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: The Ravelstone developers
 # SPDX-License-Identifier: MIT
-# Runs a command as root in a disposable copy of this machine: in a private mount namespace,
-# an overlay over the root file system (and over /usr, /var, /etc, /home, /opt, /srv or
+# Runs a command as root in a disposable copy of this machine: in private mount and network
+# namespaces (so that its X displays' sockets are its own too), an overlay over the root file system (and over /usr, /var, /etc, /home, /opt, /srv or
 # /tmp where one is a file system of its own) whose changes go to a tmpfs, chrooted into.
 # Packages installed there, users and groups added, files written: all of it is gone when
 # the command ends, and nothing of it is ever seen by the machine itself.
@@ -24,7 +24,7 @@ if [[ ${1:-} != --inside ]]; then
   trap 'rm -rf "$scratch"' EXIT
   # The mounts live in the new namespace only: they end with it, whatever ends the command.
   status=0
-  unshare --mount --propagation private bash "$0" --inside "$scratch" "$@" || status=$?
+  unshare --mount --net --propagation private bash "$0" --inside "$scratch" "$@" || status=$?
   exit "$status"
 fi
 

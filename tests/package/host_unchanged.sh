@@ -12,7 +12,7 @@ set -euo pipefail
 
 mode=${1:?snapshot or compare}
 folder=${2:?folder for the snapshot}
-ignored='^/var/(cache|log|lib/apt/lists)(/|$)'
+ignored='/var/(cache|log|lib/apt/lists)(/|$)'
 
 state() {
   echo "# packages"
@@ -33,7 +33,7 @@ snapshot)
   ;;
 compare)
   state >"$folder/after"
-  changed=$(find /etc /usr /var -xdev -newer "$folder/stamp" 2>/dev/null | grep -Ev "$ignored" | sort || true)
+  changed=$(find /etc /usr /var -xdev -newer "$folder/stamp" 2>/dev/null | grep -Ev "^$ignored" | sort || true)
   if ! diff -u "$folder/before" "$folder/after" >"$folder/diff" || [[ -n $changed ]]; then
     echo "host: FAILED: the test command changed this machine" >&2
     grep '^[-+][^-+]' "$folder/diff" | head -n 40 >&2 || true
