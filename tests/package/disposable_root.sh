@@ -58,6 +58,6 @@ mkdir -p "$root/run"
 mount -t tmpfs -o mode=755 tmpfs "$root/run"
 
 rm -rf "$root/tmp/disposable-input"
-mkdir -p -m 755 "$root/tmp/disposable-input"
+mkdir -m 755 "$root/tmp/disposable-input"
 cp -R "$input/." "$root/tmp/disposable-input/"
 exec chroot "$root" /bin/sh -c 'cd /tmp/disposable-input && exec "$@"' disposable-root "$@"

@@ -37,7 +37,10 @@ compare)
   if ! diff -u "$folder/before" "$folder/after" >"$folder/diff" || [[ -n $changed ]]; then
     echo "host: FAILED: the test command changed this machine" >&2
     grep '^[-+][^-+]' "$folder/diff" | head -n 40 >&2 || true
-    [[ -z $changed ]] || echo "changed since the snapshot:" $changed | head -c 4000 >&2
+    if [[ -n $changed ]]; then
+      echo "changed since the snapshot:" >&2
+      head -n 40 <<<"$changed" >&2
+    fi
     exit 1
   fi
   echo "host: ok: no package, user, group or file under /etc, /usr or /var added, removed or changed"
