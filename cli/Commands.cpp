@@ -143,8 +143,7 @@ std::string Export(const Command& command, CommandServices& services) {
   const settings::Rows rows = settings::FileTransferRows();
   settings::ValueTable values;
   KeepOtherPlatformKeys(command, services, rows, values);
-  settings::EngineToValues(services.config, settings::EngineTransferRows(services.isWinNT),
-                           values);
+  settings::EngineToValues(services.config, settings::EngineTransferRows(services.isWinNT), values);
   if (!command.file.empty()) {
     settings::ValuesToFile(services.profile, command.file, rows, values);
     return {};

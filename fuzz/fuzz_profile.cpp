@@ -42,7 +42,9 @@ bool sameName(std::string_view a, std::string_view b) {
 
 // The writer encloses a value a read would strip, so every value comes back as written
 // unless a read has to cut it.
-bool readsBackUnchanged(std::string_view value) { return value.size() <= platform::kProfileReadMax; }
+bool readsBackUnchanged(std::string_view value) {
+  return value.size() <= platform::kProfileReadMax;
+}
 
 void checkRead(const std::string& text, const std::string& section, const std::string& key) {
   const std::string read = platform::profileRead(text, section, key, kMissing);

@@ -148,7 +148,14 @@ TEST(ParseArguments, EachCommandItsOperandsAndTheirRules) {
       {{"set", "MODE"}, false, false, {}, nullptr, {}, {}, "'set' takes KEY VALUE pairs, not 1"},
       {{"set", "MODE", "1", "2"}, false, false, {}, nullptr, {}, {}, "not 3 operands"},
       {{"set", "MODE", "1", "mode", "2"}, false, false, {}, nullptr, {}, {}, "'MODE' given twice"},
-      {{"set", "MODE", "1", "LOCALSHARE", "yes"}, false, false, {}, nullptr, {}, {}, "FALSE or TRUE"},
+      {{"set", "MODE", "1", "LOCALSHARE", "yes"},
+       false,
+       false,
+       {},
+       nullptr,
+       {},
+       {},
+       "FALSE or TRUE"},
       {{"set", "MODE", "1", "NOSUCHKEY", "2"}, false, false, {}, nullptr, {}, {}, "unknown key"},
       {{"export", "a", "b"}, false, false, {}, nullptr, {}, {}, "takes 0 operands or 1, not 2"},
       {{"import"}, false, false, {}, nullptr, {}, {}, "'import' takes 1 operand, not 0"},
@@ -237,10 +244,9 @@ TEST(ParseArguments, OptionsTheirEndAndStandardStreams) {
 
 // Several pairs: each key's row and value, in the order given.
 TEST(ParseArguments, SetTakesSeveralPairs) {
-  const cli::Command command =
-      cli::ParseArguments({"set", "--", "memsize", "64", "AMSTRING", " AM ", "localshare", "true",
-                           "MODE", "-1"},
-                          false);
+  const cli::Command command = cli::ParseArguments(
+      {"set", "--", "memsize", "64", "AMSTRING", " AM ", "localshare", "true", "MODE", "-1"},
+      false);
   ASSERT_EQ(command.pairs.size(), 4u);
   const std::pair<const char*, const char*> expected[] = {
       {"MEMSIZE", "64"}, {"AMSTRING", " AM "}, {"LOCALSHARE", "TRUE"}, {"MODE", "-1"}};

@@ -400,8 +400,8 @@ TEST_F(InstalledCli, EveryValueComesBackExactlyThroughTheSettingsFile) {
                                       {"TABLELANGDRIVER", "TABLELANGDRIVER=;"}}));
   ASSERT_EQ(Cli({"import", Path("hand.INI")}).exitCode, 0);
   held = Engine();
-  for (const char* key : {"THOUSANDSEPARATOR", "AMSTRING", "PMSTRING", "LANGDRIVER",
-                          "TABLELANGDRIVER"})
+  for (const char* key :
+       {"THOUSANDSEPARATOR", "AMSTRING", "PMSTRING", "LANGDRIVER", "TABLELANGDRIVER"})
     EXPECT_EQ(held.at(key), kHardValues.at(key)) << key;
 }
 

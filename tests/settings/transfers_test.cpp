@@ -315,4 +315,3 @@ TEST(ValuesToFile, EveryValueReadsBackExactly) {
 }
 
 }  // namespace
-
