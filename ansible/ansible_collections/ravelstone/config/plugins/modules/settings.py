@@ -14,10 +14,10 @@ description:
   - The engine's values are read first (C(ravelstone-cli list --json)), so the task
     reports a change only when a value changes, and a second run of the same play changes
     nothing.
-  - With O(values), only the keys given whose value differs are stored, with one
+  - With C(values), only the keys given whose value differs are stored, with one
     C(ravelstone-cli set KEY VALUE ...), which the engine takes all together or not at
     all. Each value reaches the engine exactly, blanks and quotation marks included.
-  - With O(src), a whole settings file is imported with one C(ravelstone-cli import).
+  - With C(src), a whole settings file is imported with one C(ravelstone-cli import).
   - A key or value that the command line refuses fails the task with the command line's
     own message, and nothing is stored.
 options:
@@ -41,13 +41,13 @@ options:
   cli:
     description:
       - The path of C(ravelstone-cli) on the managed machine.
-      - By default it is looked for on E(PATH), then in C(/usr/bin).
+      - By default it is looked for on C(PATH), then in C(/usr/bin).
     type: path
 notes:
-  - Exactly one of O(values) and O(src) is given.
-  - A task with O(values) runs the command line at most three times, whatever the number
+  - Exactly one of C(values) and C(src) is given.
+  - A task with C(values) runs the command line at most three times, whatever the number
     of values.
-  - In check mode with O(values), the module checks each value's type, the FALSE/TRUE
+  - In check mode with C(values), the module checks each value's type, the FALSE/TRUE
     words and line breaks; the command line's own checks (single-byte text, length) run
     only when the values are stored.
   - In diff mode the engine's values before and after are shown as C(KEY=value) lines.
