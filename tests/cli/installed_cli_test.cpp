@@ -250,6 +250,14 @@ TEST_F(InstalledCli, RefusedSetStoresNothingAndFileNamesKeepTheirCharacters) {
        "ravelstone-cli: The value of AMSTRING (System Formats Time Settings) holds a character "
        "that cannot be stored as single-byte text.\n"},
       {{"set", "LOCALSHARE", "1"}, 2, "Try 'ravelstone-cli --help'.\n"},
+      // several values: all of them or none
+      {{"set", "MEMSIZE", "64", "AMSTRING", QString(128, 'x')},
+       1,
+       "ravelstone-cli: The value of AMSTRING (System Formats Time Settings) is longer than 127 "
+       "characters.\n"},
+      {{"set", "MEMSIZE", "64", "memsize", "32"},
+       2,
+       "ravelstone-cli: key 'MEMSIZE' given twice\nTry 'ravelstone-cli --help'.\n"},
       {{"set", "AMSTRING", "a\nb"},
        1,
        "ravelstone-cli: The value of AMSTRING (System Formats Time Settings) holds a line "
@@ -341,6 +349,82 @@ TEST_F(InstalledCli, ConventionsOfOtherCommandLineTools) {
   const Result differing = Cli({"diff", Path("no-such.INI")});
   EXPECT_EQ(differing.exitCode, 1);
   EXPECT_EQ(Cli({"diff", "NOSUCHKEY", "x"}).exitCode, 2);
+}
+
+// Values a settings file loses at their ends unless the writer encloses them, each on a
+// key of its own.
+const std::map<std::string, std::string> kHardValues = {
+    {"THOUSANDSEPARATOR", " "},
+    {"AMSTRING", " AM "},
+    {"MODE", "\tM"},
+    {"PMSTRING", "\"PM\""},
+    {"DECIMALSEPARATOR", "'.'"},
+    {"SEPARATOR", "\""},
+    {"MAXBUFSIZE", "'"},
+    {"LANGDRIVER", "="},
+    {"TABLELANGDRIVER", ";"},
+    {"TABLENETDIR", std::string(126, 'x') + " "},
+    {"MEMSIZE", "vorm. caf\xC3\xA9"},
+};
+
+QStringList SetArguments(const std::map<std::string, std::string>& values) {
+  QStringList arguments{"set", "--"};
+  for (const auto& [key, value] : values)
+    arguments << QString::fromStdString(key) << QString::fromStdString(value);
+  return arguments;
+}
+
+TEST_F(InstalledCli, EveryValueComesBackExactlyThroughTheSettingsFile) {
+  const Result set = Cli(SetArguments(kHardValues));
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  std::map<std::string, std::string> held = Engine();
+  for (const auto& [key, value] : kHardValues) EXPECT_EQ(held.at(key), value) << key;
+
+  ASSERT_EQ(Cli({"export", Path("site.INI")}).exitCode, 0);
+  const Result diff = Cli({"diff", Path("site.INI")});
+  EXPECT_EQ(diff.exitCode, 0) << diff.out;
+  const std::map<std::string, std::string> before = Engine();
+  std::map<std::string, std::string> plain;
+  for (const auto& [key, value] : kHardValues) plain[key] = "plain";
+  ASSERT_EQ(Cli(SetArguments(plain)).exitCode, 0);
+  const Result imported = Cli({"import", Path("site.INI")});
+  EXPECT_EQ(imported.exitCode, 0) << imported.err;
+  EXPECT_EQ(Engine(), before);
+
+  // a file written by hand, its blanks and quotes as an administrator would write them
+  ASSERT_EQ(Cli(SetArguments(plain)).exitCode, 0);
+  WriteFile("hand.INI", EditedExport({{"THOUSANDSEPARATOR", "THOUSANDSEPARATOR = \" \""},
+                                      {"AMSTRING", "AMSTRING=' AM '"},
+                                      {"PMSTRING", "  PMSTRING = '\"PM\"'  "},
+                                      {"LANGDRIVER", "LANGDRIVER=="},
+                                      {"TABLELANGDRIVER", "TABLELANGDRIVER=;"}}));
+  ASSERT_EQ(Cli({"import", Path("hand.INI")}).exitCode, 0);
+  held = Engine();
+  for (const char* key :
+       {"THOUSANDSEPARATOR", "AMSTRING", "PMSTRING", "LANGDRIVER", "TABLELANGDRIVER"})
+    EXPECT_EQ(held.at(key), kHardValues.at(key)) << key;
+}
+
+// All 27 keys, as the window writes them: the other platform's shared-memory key keeps
+// what the file holds, or is empty in a new file.
+TEST_F(InstalledCli, ExportWritesEveryKeyOfTheSettingsFile) {
+  const std::map<std::string, std::string> held = Engine();
+  const std::string other =
+      held.contains("SHAREDMEMLOCATION-NT") ? "SHAREDMEMLOCATION-95" : "SHAREDMEMLOCATION-NT";
+  const Result fresh = Cli({"export"});
+  ASSERT_EQ(fresh.exitCode, 0) << fresh.err;
+  EXPECT_NE(fresh.out.find("\r\n" + other + "=\r\n"), std::string::npos) << fresh.out;
+
+  WriteFile("site.INI", "[Init]\r\n" + other + "=0x5A00\r\n");
+  ASSERT_EQ(Cli({"export", Path("site.INI")}).exitCode, 0);
+  QFile file(Path("site.INI"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const std::string text = file.readAll().toStdString();
+  EXPECT_NE(text.find("\r\n" + other + "=0x5A00\r\n"), std::string::npos) << text;
+  std::size_t keys = 0;
+  for (std::size_t at = text.find('='); at != std::string::npos; at = text.find('=', at + 1))
+    ++keys;
+  EXPECT_EQ(keys, 27u) << text;
 }
 
 TEST_F(InstalledCli, ListAsJsonHoldsTheKeysInOrderAndTheValuesAsUnicode) {
