@@ -72,8 +72,7 @@ check_ini "$work/changed.INI"
 
 step "Help > About opens the about box and Escape closes it"
 focus "$main_title"
-xdotool key alt+h
-sleep 0.3
+open_menu alt+h
 xdotool key a
 focus "About Ravelstone"
 xdotool key Escape
@@ -84,8 +83,7 @@ exit_program
 # Opening and closing the about box marks a point in the window's event queue: once it
 # is open, every key pressed before it has been handled.
 keys_handled() {
-  xdotool key alt+h
-  sleep 0.3
+  open_menu alt+h
   xdotool key a
   focus "About Ravelstone"
   xdotool key Escape
