@@ -44,7 +44,7 @@ menu_open() {
   local id
   for id in $(xdotool search --onlyvisible --pid "$app_pid"); do
     # grep reads the whole answer: with -q, xprop's broken pipe would fail the pipeline.
-    xprop -id "$id" _NET_WM_WINDOW_TYPE | grep '_NET_WM_WINDOW_TYPE_[A-Z]*MENU' >/dev/null && return 0
+    xprop -id "$id" _NET_WM_WINDOW_TYPE | grep '_NET_WM_WINDOW_TYPE_[A-Z_]*MENU' >/dev/null && return 0
   done
   return 1
 }
