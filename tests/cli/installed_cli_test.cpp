@@ -1,7 +1,9 @@
 // SPDX-FileCopyrightText: The Ravelstone developers
 // SPDX-License-Identifier: MIT
-// The installed command line against the installed engine library, each test on a
-// fresh install in a temporary prefix, run as a child process with no display.
+// The installed command line against the installed engine library, run as a child process
+// with no display. The cases share one tree, installed once in a temporary prefix, and run
+// one after the other; each starts on a store of its own, made afresh as at the first use
+// of a new installation.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -14,6 +16,7 @@
 #include <QTemporaryDir>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -67,19 +70,54 @@ std::map<std::string, std::string> Parse(const std::string& lines) {
   return values;
 }
 
+// A file of the installed tree moved aside for one test, and put back when it ends.
+class MovedAside {
+ public:
+  MovedAside(QString file, QString aside) : file_(std::move(file)), aside_(std::move(aside)) {
+    moved_ = QFile::rename(file_, aside_);
+  }
+  ~MovedAside() {
+    if (moved_) QFile::rename(aside_, file_);
+  }
+  MovedAside(const MovedAside&) = delete;
+  MovedAside& operator=(const MovedAside&) = delete;
+  bool moved() const { return moved_; }
+
+ private:
+  QString file_;
+  QString aside_;
+  bool moved_ = false;
+};
+
 class InstalledCli : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    tree_ = new QTemporaryDir;
+    ASSERT_TRUE(tree_->isValid());
+    const Result install = RunProgram(
+        RAVELSTONE_CMAKE_COMMAND, {"--install", RAVELSTONE_BUILD_DIR, "--prefix", tree_->path()});
+    ASSERT_EQ(install.exitCode, 0) << install.err;
+  }
+  static void TearDownTestSuite() {
+    delete tree_;
+    tree_ = nullptr;
+  }
+
+  // No store and none of the files beside it: the engine makes the store with its
+  // defaults at the test's first command, as at a new installation's first use.
   void SetUp() override {
     ASSERT_TRUE(work_.isValid());
-    const Result install =
-        RunProgram(RAVELSTONE_CMAKE_COMMAND,
-                   {"--install", RAVELSTONE_BUILD_DIR, "--prefix", work_.filePath("prefix")});
-    ASSERT_EQ(install.exitCode, 0) << install.err;
+    ASSERT_NE(tree_, nullptr);
+    const QDir storeFolder(Installed("var/lib/ravelstone"));
+    for (const QString& name : storeFolder.entryList(QDir::Files | QDir::Hidden))
+      ASSERT_TRUE(QFile::remove(storeFolder.filePath(name))) << name.toStdString();
   }
 
   Result Cli(const QStringList& arguments, const Streams& streams = {}) {
-    return RunProgram(work_.filePath("prefix/bin/ravelstone-cli"), arguments, streams);
+    return RunProgram(Installed("bin/ravelstone-cli"), arguments, streams);
   }
+  // A file of the shared installed tree.
+  static QString Installed(const QString& name) { return tree_->filePath(name); }
   std::map<std::string, std::string> Engine() {
     const Result list = Cli({"list"});
     EXPECT_EQ(list.exitCode, 0) << list.err;
@@ -112,8 +150,11 @@ class InstalledCli : public ::testing::Test {
     return text;
   }
 
-  QTemporaryDir work_;
+  QTemporaryDir work_;  // the test's own files
+  static QTemporaryDir* tree_;
 };
+
+QTemporaryDir* InstalledCli::tree_ = nullptr;
 
 TEST_F(InstalledCli, ImportStoresWhatReadIniThenSetConfigWouldOrNothingAtAll) {
   const std::string longValue(128, 'x');
@@ -192,13 +233,15 @@ TEST_F(InstalledCli, ImportStoresWhatReadIniThenSetConfigWouldOrNothingAtAll) {
 }
 
 // A failure the engine never sees (an entry gone from the store) after some values were
-// already sent: the whole command is one engine session, so none of them is stored.
+// already sent: the whole command is one engine session, which the failure abandons, so
+// none of them is stored. A failure that returned through the engine's last stop would
+// store MEMSIZE.
 TEST_F(InstalledCli, ImportThatFailsPartWayStoresNothing) {
   ASSERT_EQ(Cli({"list"}).exitCode, 0);  // makes the store
   const std::string before = Cli({"get", "MEMSIZE"}).out;
   WriteFile("site.INI", EditedExport({{"MEMSIZE", "MEMSIZE=77"}, {"AMSTRING", "AMSTRING=vm"}}));
   sqlite3* db = nullptr;
-  const std::string store = Path("prefix/var/lib/ravelstone/DBE32.CFG").toStdString();
+  const std::string store = Installed("var/lib/ravelstone/DBE32.CFG").toStdString();
   ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
   EXPECT_EQ(
       sqlite3_exec(db, "DELETE FROM entries WHERE name = 'PMSTRING'", nullptr, nullptr, nullptr),
@@ -285,7 +328,8 @@ TEST_F(InstalledCli, RefusedSetStoresNothingAndFileNamesKeepTheirCharacters) {
 }
 
 TEST_F(InstalledCli, WithoutTheEngineLibraryTheWindowsMessageAndStatusOne) {
-  ASSERT_TRUE(QFile::rename(Path("prefix/lib/ravelstone/DBE32.DLL"), Path("DBE32.DLL.away")));
+  const MovedAside library(Installed("lib/ravelstone/DBE32.DLL"), Path("DBE32.DLL.away"));
+  ASSERT_TRUE(library.moved());
   const Result result = Cli({"get", "MEMSIZE"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_TRUE(result.out.empty());
@@ -468,8 +512,9 @@ TEST_F(InstalledCli, AFailedWriteToStandardOutputIsAFailure) {
 }
 
 TEST_F(InstalledCli, WithoutTheInstallationRecordASecondLineNamesTheFileLookedFor) {
-  const QString record = Path("prefix/etc/ravelstone/machine.reg");
-  ASSERT_TRUE(QFile::rename(record, Path("machine.reg.away")));
+  const QString record = Installed("etc/ravelstone/machine.reg");
+  const MovedAside away(record, Path("machine.reg.away"));
+  ASSERT_TRUE(away.moved());
   const Result got = Cli({"get", "MEMSIZE"});
   EXPECT_EQ(got.exitCode, 1);
   EXPECT_EQ(got.err,
