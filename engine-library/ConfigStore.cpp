@@ -136,6 +136,8 @@ auto ConfigStore::reading(Read &&read) {
 
 std::unique_ptr<ConfigStore> ConfigStore::open(const std::string &path) {
   createStoreIfMissing(path);
+  // Looked at by every user alike, so that a planted store is reported, not read around.
+  checkStore(path);
   const bool writer = mayWrite(path);
   const std::string copy = publishedCopy(path);
   if (writer || !isPublished(copy)) return openLive(path, writer);
@@ -157,7 +159,8 @@ std::unique_ptr<ConfigStore> ConfigStore::openLive(const std::string &path, bool
     provideCompanions(path, info);
     info = checkStore(path);
   }
-  checkJournal(path, info);
+  checkCompanionAt(journalPath(path), info);
+  checkCompanionAt(queuePath(path), info);
   platform::FileDescriptor queueFile = openPlainFile(queuePath(path), O_RDWR);
   if (queueFile.valid()) {
     struct stat queueInfo {};

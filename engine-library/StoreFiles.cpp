@@ -72,9 +72,9 @@ void checkCompanion(const struct stat &companion, const struct stat &store) {
     refuse();
 }
 
-void checkJournal(const std::string &storePath, const struct stat &store) {
+void checkCompanionAt(const std::string &path, const struct stat &store) {
   struct stat info {};
-  if (::lstat(journalPath(storePath).c_str(), &info) == 0) checkCompanion(info, store);
+  if (::lstat(path.c_str(), &info) == 0) checkCompanion(info, store);
 }
 
 void giveStoreAccess(int fd, gid_t group) {

@@ -40,8 +40,8 @@ struct stat checkStore(const std::string &storePath);
 // Throws EngineFailure(DBIERR_STORE_FOREIGN_FILE) unless the companion whose status is
 // `companion` is a plain file with the store's owner, group and mode.
 void checkCompanion(const struct stat &companion, const struct stat &store);
-// The same for the store's journal, when there is one.
-void checkJournal(const std::string &storePath, const struct stat &store);
+// The same for the companion at `path`, when there is one; opens nothing.
+void checkCompanionAt(const std::string &path, const struct stat &store);
 
 // Whether this process may change the store at `storePath` (its effective rights).
 bool mayWrite(const std::string &storePath);
