@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -29,6 +30,7 @@
 #include "SettingsCatalogue.h"
 #include "bcDBEinit.h"
 #include "one_row_floor.h"
+#include "PageChecksum.h"
 
 namespace {
 
@@ -174,6 +176,20 @@ void BM_Write26Floor(benchmark::State& state) {
     }
 }
 
+// Gives each page of a store edited through SQLite alone its checksum again, as the engine
+// writes it; a store without room for checksums (an earlier engine's) stays as it is.
+void stampChecksums(const std::string& store) {
+  std::string bytes;
+  {
+    std::ifstream in(store, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  if (bytes.size() <= enginelib::kReserveByte || bytes[enginelib::kReserveByte] == 0) return;
+  constexpr int kPageSize = 4096;
+  enginelib::stampPageChecksums(bytes, kPageSize);
+  std::ofstream(store, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
+}
+
 void Installation::addEntries(long count, int where) const {
   Database db(store_, SQLITE_OPEN_READWRITE);
   db.exec("BEGIN");
@@ -193,6 +209,7 @@ void Installation::addEntries(long count, int where) const {
       parent + ", 100000000 + i, 'ENTRY' || i, 'An added entry', 0, 'value' || i FROM n";
   db.exec(insert.c_str());
   db.exec("COMMIT");
+  stampChecksums(store_);
 }
 
 // The peak memory of this process so far, in KiB.

@@ -10,10 +10,13 @@
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "ChildProcess.h"
@@ -230,6 +233,58 @@ TEST_F(SharedStoreTest, TurnBehindAStoppedWriterEndsBusy) {
   EXPECT_EQ(-SIGKILL, member.wait());
   EXPECT_EQ(DBIERR_NONE, set(kInit, "MEMSIZE", "12"));
   EXPECT_EQ("12", get(kInit, "MEMSIZE"));
+}
+
+// Runs a session that changes MEMSIZE to `value` in a program of its own under strace,
+// killed when it enters the `nth` call of `call`; whether it was killed.
+bool sessionKilledAt(const fs::path &library, const std::string &call, int nth,
+                     const std::string &value) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    ::dup2(quiet, STDERR_FILENO);
+    const std::string inject = "inject=" + call + ":signal=KILL:when=" + std::to_string(nth);
+    ::execlp("strace", "strace", "-f", "-qq", "-o", "/dev/null", "-e", inject.c_str(),
+             RAVELSTONE_SESSION_PROGRAM, library.c_str(), kInit, "MEMSIZE", value.c_str(),
+             static_cast<char *>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 127) throw std::runtime_error("no strace");
+  // strace ends as its program did: killed, or exited 0 once the value was stored.
+  return !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A writer killed at each call that writes or syncs, in turn: an outsider reads a whole
+// copy every time (the value before or after), and the copy catches up with the store at
+// the next session of a writer.
+TEST_F(SharedStoreTest, OutsidersReadAfterAWriterIsKilledAtAnyCallOfItsCommit) {
+  int kills = 0;
+  for (const char *call : {"pwrite64", "write", "fdatasync", "fsync", "ftruncate", "linkat",
+                           "renameat"}) {
+    for (int nth = 1;; ++nth) {
+      SCOPED_TRACE(std::string(call) + " #" + std::to_string(nth));
+      const std::string before = get(kInit, "MEMSIZE");
+      const std::string after = std::to_string(std::stoi(before) + 1);
+      bool killed = false;
+      try {
+        killed = sessionKilledAt(engineFile, call, nth, after);
+      } catch (const std::runtime_error &) {
+        GTEST_SKIP() << "strace cannot run here";
+      }
+      EXPECT_EQ(0, asOutsider([&] {
+                  const std::string seen = get(kInit, "MEMSIZE");
+                  return seen == before || seen == after ? 0 : 1;
+                }));
+      const std::string stored = get(kInit, "MEMSIZE");  // a writer's session
+      EXPECT_EQ(0, asOutsider([&] { return get(kInit, "MEMSIZE") == stored ? 0 : 1; }));
+      if (!killed) break;
+      ++kills;
+    }
+  }
+  EXPECT_GT(kills, 10);
+  std::printf("sessions killed: %d\n", kills);
 }
 
 }  // namespace
