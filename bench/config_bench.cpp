@@ -26,11 +26,11 @@
 
 #include "EngineLink.h"
 #include "LibraryLoader.h"
+#include "PageChecksum.h"
 #include "Registry.h"
 #include "SettingsCatalogue.h"
 #include "bcDBEinit.h"
 #include "one_row_floor.h"
-#include "PageChecksum.h"
 
 namespace {
 

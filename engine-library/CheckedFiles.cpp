@@ -3,8 +3,8 @@
 #include "CheckedFiles.h"
 
 #include <cstring>
-#include <string>
 #include <mutex>
+#include <string>
 
 #include "EngineFailure.h"
 #include "PageChecksum.h"

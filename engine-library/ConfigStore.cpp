@@ -9,12 +9,12 @@
 #include <chrono>
 #include <limits>
 
-#include "EngineFailure.h"
 #include "CheckedFiles.h"
+#include "EngineFailure.h"
 #include "PageChecksum.h"
 #include "PublishedCopy.h"
-#include "StoreFiles.h"
 #include "StoreCreation.h"
+#include "StoreFiles.h"
 #include "StoreSchema.h"
 
 namespace enginelib {
@@ -116,10 +116,7 @@ struct ConfigStore::Session {
 };
 
 ConfigStore::ConfigStore(std::string path, Connection db, AccessQueue queue, bool publishes)
-    : path_(std::move(path)),
-      publishes_(publishes),
-      db_(std::move(db)),
-      queue_(std::move(queue)) {}
+    : path_(std::move(path)), publishes_(publishes), db_(std::move(db)), queue_(std::move(queue)) {}
 
 ConfigStore::~ConfigStore() = default;
 
@@ -144,7 +141,8 @@ std::unique_ptr<ConfigStore> ConfigStore::open(const std::string &path) {
   if (!isPlainFileOrMissing(copy.c_str())) throw EngineFailure(DBIERR_STORE_FOREIGN_FILE);
   // Read without any lock, so that nothing a reader does holds up the store's writers.
   std::unique_ptr<ConfigStore> store(
-      new ConfigStore(copy, openConnection(copy, OpenAs::PublishedCopy), AccessQueue(platform::FileDescriptor()), false));
+      new ConfigStore(copy, openConnection(copy, OpenAs::PublishedCopy),
+                      AccessQueue(platform::FileDescriptor()), false));
   store->reading([&] {
     checkHeader(store->db_.get());
     store->pageQueries();

@@ -53,8 +53,7 @@ void removeLeftovers(int folder, const std::string &prefix) {
     return;
   }
   while (const dirent *entry = ::readdir(entries)) {
-    if (std::string_view(entry->d_name).starts_with(prefix))
-      ::unlinkat(folder, entry->d_name, 0);
+    if (std::string_view(entry->d_name).starts_with(prefix)) ::unlinkat(folder, entry->d_name, 0);
   }
   ::closedir(entries);
 }
@@ -113,7 +112,8 @@ void providePublishedFolder(const std::string &storePath, gid_t group) {
     if (errno != EEXIST) throw EngineFailure(DBIERR_STORE_IO);
     return;
   }
-  const FileDescriptor made(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const FileDescriptor made(
+      ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   // Where the file system keeps no owners or modes (FAT), its mount decides.
   if (!made.valid() || ::fchown(made.get(), static_cast<uid_t>(-1), group) != 0 ||
       ::fchmod(made.get(), kFolderMode) != 0) {
@@ -150,8 +150,8 @@ void publishCopy(const std::string &storePath, const std::string &image) {
 std::string immutableUri(const std::string &path) {
   std::string uri = "file:";
   for (const unsigned char c : path) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-        c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+        c == '-' || c == '.' || c == '_' || c == '~') {
       uri += static_cast<char>(c);
     } else {
       char escaped[4];

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "Sqlite.h"
 
-#include "EngineFailure.h"
 #include "CheckedFiles.h"
+#include "EngineFailure.h"
 #include "PublishedCopy.h"
 
 namespace enginelib {

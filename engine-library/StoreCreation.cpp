@@ -16,9 +16,9 @@
 
 #include "AccessQueue.h"
 #include "DefaultConfiguration.h"
-#include "PageChecksum.h"
 #include "EngineFailure.h"
 #include "FileDescriptor.h"
+#include "PageChecksum.h"
 #include "Sqlite.h"
 #include "StoreFiles.h"
 #include "StoreLocation.h"

@@ -67,8 +67,8 @@ struct stat checkStore(const std::string &storePath) {
 }
 
 void checkCompanion(const struct stat &companion, const struct stat &store) {
-  if (!isPlain(companion) || companion.st_uid != store.st_uid ||
-      companion.st_gid != store.st_gid || permissions(companion) != permissions(store))
+  if (!isPlain(companion) || companion.st_uid != store.st_uid || companion.st_gid != store.st_gid ||
+      permissions(companion) != permissions(store))
     refuse();
 }
 

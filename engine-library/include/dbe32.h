@@ -134,7 +134,9 @@ _Static_assert(__builtin_offsetof(CFGDesc, szValue) == 162, "value field at offs
 #define DBIERR_STORE_IO 0x3E0C          /* the store could not be written durably    */
 #define DBIERR_READONLY_CURSOR 0x3E0D   /* modify on a cursor opened read-only       */
 #define DBIERR_NOT_A_VALUE 0x3E0E       /* modify of an entry that is a node         */
-#define DBIERR_STORE_FOREIGN_FILE 0x3E0F /* a file at the store's names is not its own */
+/* A file at one of the store's names is not the engine's own: a link, not a regular
+ * file, more than one name, or another owner, group or mode. */
+#define DBIERR_STORE_FOREIGN_FILE 0x3E0F
 
 DBE_EXPORT DBIResult DbiInitFn(uint16_t iVer, pDBIEnv pEnv);
 DBE_EXPORT DBIResult DbiExit(void);

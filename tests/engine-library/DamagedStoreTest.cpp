@@ -70,9 +70,9 @@ TEST_F(DamagedStoreTest, EntryTooLongForTheRecordIsRefusedNotCut) {
   createStore();
   const std::string tooLong(DBI_CFG_VALUE_SIZE, 'V');
   editStore(storeFile,
-         ("UPDATE entries SET value = '" + tooLong + "' WHERE name = 'AMSTRING';").c_str());
+            ("UPDATE entries SET value = '" + tooLong + "' WHERE name = 'AMSTRING';").c_str());
   editStore(storeFile,
-         "UPDATE entries SET name = 'AN_ENTRY_NAME_OF_THIRTY_TWO_CHAR' WHERE name = 'MODE';");
+            "UPDATE entries SET name = 'AN_ENTRY_NAME_OF_THIRTY_TWO_CHAR' WHERE name = 'MODE';");
   ASSERT_EQ(DBIERR_NONE, engine.init(DBI_INTERFACE_VERSION, nullptr));
   for (const char *node : {"\\SYSTEM\\FORMATS\\TIME\\", "\\SYSTEM\\FORMATS\\DATE\\"}) {
     hDBICur cursor = nullptr;

@@ -38,8 +38,8 @@ std::vector<std::string> storeFolderFiles(const std::filesystem::path &folder) {
   std::vector<std::string> names;
   for (const auto &item : std::filesystem::directory_iterator(folder)) {
     std::string name = item.path().filename().string();
-    const bool keptJournal = name.ends_with("-journal") && item.is_regular_file() &&
-                             item.file_size() == 0;
+    const bool keptJournal =
+        name.ends_with("-journal") && item.is_regular_file() && item.file_size() == 0;
     if (!name.ends_with("-queue") && !keptJournal && name != "published")
       names.push_back(std::move(name));
   }
@@ -83,8 +83,9 @@ void makeEarlierStore(const std::filesystem::path &store) {
   while (sqlite3_step(schema) == SQLITE_ROW)
     copy += std::string(reinterpret_cast<const char *>(sqlite3_column_text(schema, 0))) + ";";
   sqlite3_finalize(schema);
-  copy += "INSERT INTO entries SELECT * FROM current.entries;"
-          "PRAGMA application_id = 1381387347; PRAGMA user_version = 1; COMMIT; DETACH current;";
+  copy +=
+      "INSERT INTO entries SELECT * FROM current.entries;"
+      "PRAGMA application_id = 1381387347; PRAGMA user_version = 1; COMMIT; DETACH current;";
   EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, copy.c_str(), nullptr, nullptr, nullptr))
       << sqlite3_errmsg(db);
   sqlite3_close(db);

@@ -168,11 +168,10 @@ TEST_F(SharedStoreTest, FilesPlantedAtTheStoresNamesAreRefused) {
       }
       plant.plant(name);
       EXPECT_EQ(DBIERR_STORE_FOREIGN_FILE, set(kInit, "MEMSIZE", "7"));
-      EXPECT_EQ(0, asMember([this] {
-                  return engine.init(DBI_INTERFACE_VERSION, nullptr) == DBIERR_STORE_FOREIGN_FILE
-                             ? 0
-                             : 1;
-                }));
+      EXPECT_EQ(
+          0, asMember([this] {
+            return engine.init(DBI_INTERFACE_VERSION, nullptr) == DBIERR_STORE_FOREIGN_FILE ? 0 : 1;
+          }));
       EXPECT_EQ("root's own", readBytes(outside));
       fs::remove(name);
       fs::remove(outside);
@@ -198,9 +197,8 @@ TEST_F(SharedStoreTest, FilesPlantedAtTheCopysNameAreReplacedNotFollowed) {
     fs::remove(copy());
     plant();
     EXPECT_EQ(0, asOutsider([this] {
-                return engine.init(DBI_INTERFACE_VERSION, nullptr) == DBIERR_STORE_FOREIGN_FILE
-                           ? 0
-                           : 1;
+                return engine.init(DBI_INTERFACE_VERSION, nullptr) == DBIERR_STORE_FOREIGN_FILE ? 0
+                                                                                                : 1;
               }));
     EXPECT_EQ(DBIERR_NONE, set(kInit, "MEMSIZE", "9"));
     EXPECT_EQ("root's own", readBytes(outside));
@@ -261,8 +259,8 @@ bool sessionKilledAt(const fs::path &library, const std::string &call, int nth,
 // the next session of a writer.
 TEST_F(SharedStoreTest, OutsidersReadAfterAWriterIsKilledAtAnyCallOfItsCommit) {
   int kills = 0;
-  for (const char *call : {"pwrite64", "write", "fdatasync", "fsync", "ftruncate", "linkat",
-                           "renameat"}) {
+  for (const char *call :
+       {"pwrite64", "write", "fdatasync", "fsync", "ftruncate", "linkat", "renameat"}) {
     for (int nth = 1;; ++nth) {
       SCOPED_TRACE(std::string(call) + " #" + std::to_string(nth));
       const std::string before = get(kInit, "MEMSIZE");
