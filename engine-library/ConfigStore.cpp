@@ -134,10 +134,10 @@ auto ConfigStore::reading(Read &&read) {
 std::unique_ptr<ConfigStore> ConfigStore::open(const std::string &path) {
   createStoreIfMissing(path);
   // Looked at by every user alike, so that a planted store is reported, not read around.
-  checkStore(path);
+  const struct stat info = checkStore(path);
   const bool writer = mayWrite(path);
   const std::string copy = publishedCopy(path);
-  if (writer || !isPublished(copy)) return openLive(path, writer);
+  if (writer || !isPublished(copy)) return openLive(path, info, writer);
   if (!isPlainFileOrMissing(copy.c_str())) throw EngineFailure(DBIERR_STORE_FOREIGN_FILE);
   // Read without any lock, so that nothing a reader does holds up the store's writers.
   std::unique_ptr<ConfigStore> store(
@@ -151,12 +151,14 @@ std::unique_ptr<ConfigStore> ConfigStore::open(const std::string &path) {
   return store;
 }
 
-std::unique_ptr<ConfigStore> ConfigStore::openLive(const std::string &path, bool writer) {
-  struct stat info = checkStore(path);
+std::unique_ptr<ConfigStore> ConfigStore::openLive(const std::string &path, struct stat info,
+                                                   bool writer) {
   if (writer) {
     provideCompanions(path, info);
     info = checkStore(path);
   }
+  // Looked at first, so that a queue this process may not open is still checked; what
+  // is opened is checked again, in case it was replaced in between.
   checkCompanionAt(journalPath(path), info);
   checkCompanionAt(queuePath(path), info);
   platform::FileDescriptor queueFile = openPlainFile(queuePath(path), O_RDWR);

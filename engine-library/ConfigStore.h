@@ -5,6 +5,8 @@
 // are one transaction.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -63,7 +65,9 @@ class ConfigStore {
   struct Session;
   struct PageQueries;
   ConfigStore(std::string path, Connection db, AccessQueue queue, bool publishes);
-  static std::unique_ptr<ConfigStore> openLive(const std::string &path, bool writer);
+  // The live store, whose checked status is `info`; `writer` when this process may write it.
+  static std::unique_ptr<ConfigStore> openLive(const std::string &path, struct stat info,
+                                               bool writer);
 
   // Runs `read` in one read transaction, after a turn, or within the session's own
   // transaction when it has one.

@@ -13,6 +13,7 @@
 
 #include "EngineFailure.h"
 #include "FileDescriptor.h"
+#include "StoreFiles.h"
 #include "StoreLocation.h"
 
 namespace enginelib {
@@ -30,16 +31,6 @@ std::string storeName(const std::string &storePath) {
 // The names this store's publishers give their new copies before the rename.
 std::string newCopyPrefix(const std::string &storePath) {
   return "." + storeName(storePath) + ".new-";
-}
-
-void writeAll(int fd, const std::string &bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) throw EngineFailure(DBIERR_STORE_IO);
-    done += static_cast<std::size_t>(written);
-  }
 }
 
 // New copies left by a publisher that was stopped between naming its copy and the rename.
@@ -133,8 +124,7 @@ void publishCopy(const std::string &storePath, const std::string &image) {
     // Readable by all whatever the publisher's umask.
     if (::fchmod(copy.get(), kCopyMode) != 0) {
     }
-    writeAll(copy.get(), image);
-    if (::fsync(copy.get()) != 0) throw EngineFailure(DBIERR_STORE_IO);
+    writeDurably(copy.get(), image);
     if (name.empty()) name = nameNewCopy(copy.get(), folder.get(), prefix);
     // The rename replaces whatever has the copy's name, a link included, never what a
     // link points to.

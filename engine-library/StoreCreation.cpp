@@ -92,18 +92,6 @@ std::string defaultStoreImage() {
   return image;
 }
 
-// Writes all of `bytes` and makes them durable.
-void writeDurably(int fd, const std::string &bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) throw EngineFailure(DBIERR_STORE_IO);
-    done += static_cast<std::size_t>(written);
-  }
-  if (::fsync(fd) != 0) throw EngineFailure(DBIERR_STORE_IO);
-}
-
 platform::FileDescriptor openQueue(const std::string &path, gid_t group) {
   try {
     provideCompanion(queuePath(path), group);

@@ -93,6 +93,17 @@ void provideCompanion(const std::string &path, gid_t group) {
   if (errno != EEXIST) throw EngineFailure(DBIERR_STORE_IO);
 }
 
+void writeDurably(int fd, const std::string &bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) throw EngineFailure(DBIERR_STORE_IO);
+    done += static_cast<std::size_t>(written);
+  }
+  if (::fsync(fd) != 0) throw EngineFailure(DBIERR_STORE_IO);
+}
+
 bool mayWrite(const std::string &storePath) {
   return ::faccessat(AT_FDCWD, storePath.c_str(), W_OK, AT_EACCESS) == 0;
 }

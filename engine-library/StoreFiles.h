@@ -43,6 +43,9 @@ void checkCompanion(const struct stat &companion, const struct stat &store);
 // The same for the companion at `path`, when there is one; opens nothing.
 void checkCompanionAt(const std::string &path, const struct stat &store);
 
+// Writes all of `bytes` to `fd` and makes them durable; throws EngineFailure(STORE_IO).
+void writeDurably(int fd, const std::string &bytes);
+
 // Whether this process may change the store at `storePath` (its effective rights).
 bool mayWrite(const std::string &storePath);
 
