@@ -167,6 +167,14 @@ int checkedOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int fl
 
 sqlite3_vfs checkedVfs;
 
+// Released at the library's unloading: SQLite may stay loaded in the process (another
+// user of it), and must not keep a layer whose code is gone.
+struct Registration {
+  ~Registration() {
+    if (systemVfs != nullptr) sqlite3_vfs_unregister(&checkedVfs);
+  }
+} registration;
+
 void registerVfs() {
   systemVfs = sqlite3_vfs_find(nullptr);
   if (systemVfs == nullptr) return;
