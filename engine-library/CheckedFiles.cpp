@@ -160,6 +160,9 @@ int checkedOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int fl
   if (name != nullptr && (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL)) != 0 &&
       !isPlainFileOrMissing(name))
     return SQLITE_CANTOPEN;
+  // The journal is made by the store's owner, with the store's mode, and kept: SQLite
+  // never makes it, and so never syncs the folder for it at each commit.
+  if ((flags & SQLITE_OPEN_MAIN_JOURNAL) != 0) flags &= ~SQLITE_OPEN_CREATE;
   const int rc = systemVfs->xOpen(systemVfs, name, self->real, flags, outFlags);
   if (self->real->pMethods != nullptr) self->base.pMethods = &checkedMethods;
   return rc;
