@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -28,6 +29,7 @@
 
 #include "EngineLink.h"
 #include "LibraryLoader.h"
+#include "PageChecksum.h"
 #include "Registry.h"
 #include "SettingsCatalogue.h"
 #include "bcDBEinit.h"
@@ -262,6 +264,20 @@ void BM_Write26Floor(benchmark::State& state) {
   }
 }
 
+// Gives each page of a store edited through SQLite alone its checksum again, as the engine
+// writes it; a store without room for checksums (an earlier engine's) stays as it is.
+void stampChecksums(const std::string& store) {
+  std::string bytes;
+  {
+    std::ifstream in(store, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  if (bytes.size() <= enginelib::kReserveByte || bytes[enginelib::kReserveByte] == 0) return;
+  constexpr int kPageSize = 4096;
+  enginelib::stampPageChecksums(bytes, kPageSize);
+  std::ofstream(store, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
+}
+
 void Installation::addEntries(long count, int where) const {
   Database db(store_, SQLITE_OPEN_READWRITE);
   db.exec("BEGIN");
@@ -281,6 +297,7 @@ void Installation::addEntries(long count, int where) const {
       parent + ", 100000000 + i, 'ENTRY' || i, 'An added entry', 0, 'value' || i FROM n";
   db.exec(insert.c_str());
   db.exec("COMMIT");
+  stampChecksums(store_);
 }
 
 // The peak memory of this process so far, in KiB.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <thread>
+#include <utility>
 
 #include "EngineFailure.h"
 
@@ -100,43 +101,29 @@ bool earlierGone(int fd, short type, off_t base, std::int64_t ticket) {
   return probe == F_UNLCK;
 }
 
-// Read-write for each class of user that may write the store, and nothing for the others:
-// a user who may only read the store cannot open its queue.
-mode_t queueMode(mode_t storeMode) {
-  const mode_t writers = storeMode & 0222;
-  return writers | writers << 1;
-}
-
-// Owner and mode are kept where the file system can hold them; on one that cannot (FAT),
-// its mount decides, as for the store itself.
-void matchStore(int fd, mode_t storeMode, gid_t group) {
-  if (::fchown(fd, static_cast<uid_t>(-1), group) != 0) {
-    // Only a member of the store's group, or root, can give the file that group.
-  }
-  if (::fchmod(fd, queueMode(storeMode)) != 0) {
-    // Refused where the file system keeps no modes.
-  }
-}
-
 }  // namespace
 
-platform::FileDescriptor openQueueFile(const std::string &storePath, mode_t storeMode,
-                                       gid_t group) {
-  const std::string name = storePath + "-queue";
-  platform::FileDescriptor existing(::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
-  if (existing.valid() || errno != ENOENT) return existing;
-  platform::FileDescriptor made(
-      ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (made.valid()) {
-    matchStore(made.get(), storeMode, group);
-    return made;
-  }
-  // Another process made it in the meantime.
-  return platform::FileDescriptor(::open(name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+AccessQueue::AccessQueue(platform::FileDescriptor file) : file_(std::move(file)) {}
+
+// The record follows the ticket counter, which the gate's lock covers; it needs no lock
+// of its own, as only the holder of the sessions' turn writes it.
+std::optional<std::uint32_t> AccessQueue::published() const {
+  std::uint64_t record = 0;
+  if (!file_.valid() || ::pread(file_.get(), &record, sizeof record, kGateLength) !=
+                            static_cast<ssize_t>(sizeof record))
+    return std::nullopt;
+  // The high half marks the record as written: a fresh file holds zeros.
+  if ((record >> 32) != 1) return std::nullopt;
+  return static_cast<std::uint32_t>(record);
 }
 
-AccessQueue::AccessQueue(const std::string &path, const struct stat &store)
-    : file_(openQueueFile(path, store.st_mode, store.st_gid)) {}
+void AccessQueue::recordPublished(std::uint32_t changeCounter) const {
+  const std::uint64_t record = std::uint64_t{1} << 32 | changeCounter;
+  if (file_.valid() && ::pwrite(file_.get(), &record, sizeof record, kGateLength) !=
+                           static_cast<ssize_t>(sizeof record)) {
+    // Unrecorded, the copy is published again by the next session.
+  }
+}
 
 AccessQueue::Turn::Turn(const AccessQueue &queue, Line line, bool exclusive,
                         Clock::time_point deadline) {

@@ -8,30 +8,31 @@
 // The queue is a file beside the store (`<store>-queue`) that only those who may write
 // the store may open, holding a ticket counter; a turn is a lock on the byte of its
 // ticket, taken on the file's open description, so the kernel drops it when its process
-// ends. Whoever cannot open the file (a user who may only read the store) reads
-// unqueued, by SQLite's locking alone, and can neither hold nor reorder the queue.
+// ends. Users who may only read the store read its published copy, without a queue, and
+// can neither hold nor reorder it.
+//
+// The file also records which state of the store (SQLite's change counter) the store's
+// published copy holds.
 #pragma once
 
 #include <sys/stat.h>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "FileDescriptor.h"
 
 namespace enginelib {
 
-// Opens the queue file of the store at `storePath` for reading and writing, making it when
-// missing, with the group `group` and read-write only for the classes of user that
-// `storeMode` lets write. Not valid when this process may not open it so.
-platform::FileDescriptor openQueueFile(const std::string &storePath, mode_t storeMode, gid_t group);
-
 class AccessQueue {
  public:
-  // The queue of the store at `path`, whose file status is `store`. The file is made when
-  // missing, with the store's group and read-write only for the classes that may write
-  // the store.
-  AccessQueue(const std::string &path, const struct stat &store);
+  // The queue kept in the open queue file `file`; no queue when `file` is not valid.
+  explicit AccessQueue(platform::FileDescriptor file);
+
+  // The change counter of the state last published, if any was recorded.
+  std::optional<std::uint32_t> published() const;
+  void recordPublished(std::uint32_t changeCounter) const;
 
   // Separate lines, so that a reading waits only for a commit, never for a session.
   enum class Line : std::uint8_t {

@@ -2,14 +2,19 @@
 // SPDX-License-Identifier: MIT
 #include "ConfigStore.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <limits>
 
+#include "CheckedFiles.h"
 #include "EngineFailure.h"
+#include "PageChecksum.h"
+#include "PublishedCopy.h"
 #include "StoreCreation.h"
+#include "StoreFiles.h"
 #include "StoreSchema.h"
 
 namespace enginelib {
@@ -94,22 +99,24 @@ Statement crossedEntries(sqlite3 *db) {
   }
 }
 
+// SQLite's change counter, as the header holds it from byte 24.
+std::uint32_t counterOf(const unsigned char *counter) {
+  return std::uint32_t{counter[0]} << 24 | std::uint32_t{counter[1]} << 16 |
+         std::uint32_t{counter[2]} << 8 | counter[3];
+}
+
 }  // namespace
 
 struct ConfigStore::Session {
   Session(const AccessQueue &queue, sqlite3 *db, Clock::time_point deadline)
-      : turn(queue, Line::Sessions, true, deadline),
-        wait(db, deadline),
-        // IMMEDIATE takes the write lock at once, so no other writer fails later on a
-        // lock upgrade; readers go on reading the state before the session meanwhile.
-        change(db, "BEGIN IMMEDIATE", StoreAccess::Writing) {}
+      : turn(queue, Line::Sessions, true, deadline), wait(db, deadline) {}
   AccessQueue::Turn turn;
   BoundedWait wait;
-  Transaction change;
+  std::optional<Transaction> change;
 };
 
-ConfigStore::ConfigStore(Connection db, AccessQueue queue)
-    : db_(std::move(db)), queue_(std::move(queue)) {}
+ConfigStore::ConfigStore(std::string path, Connection db, AccessQueue queue, bool publishes)
+    : path_(std::move(path)), publishes_(publishes), db_(std::move(db)), queue_(std::move(queue)) {}
 
 ConfigStore::~ConfigStore() = default;
 
@@ -126,25 +133,61 @@ auto ConfigStore::reading(Read &&read) {
 
 std::unique_ptr<ConfigStore> ConfigStore::open(const std::string &path) {
   createStoreIfMissing(path);
-  Connection db = openConnection(path, StoreAccess::Reading);
+  // Looked at by every user alike, so that a planted store is reported, not read around.
+  const struct stat info = checkStore(path);
+  const bool writer = mayWrite(path);
+  const std::string copy = publishedCopy(path);
+  if (writer || !isPublished(copy)) return openLive(path, info, writer);
+  if (!isPlainFileOrMissing(copy.c_str())) throw EngineFailure(DBIERR_STORE_FOREIGN_FILE);
+  // Read without any lock, so that nothing a reader does holds up the store's writers.
+  std::unique_ptr<ConfigStore> store(
+      new ConfigStore(copy, openConnection(copy, OpenAs::PublishedCopy),
+                      AccessQueue(platform::FileDescriptor()), false));
+  store->reading([&] {
+    checkHeader(store->db_.get());
+    store->pageQueries();
+    return 0;
+  });
+  return store;
+}
+
+std::unique_ptr<ConfigStore> ConfigStore::openLive(const std::string &path, struct stat info,
+                                                   bool writer) {
+  if (writer) {
+    provideCompanions(path, info);
+    info = checkStore(path);
+  }
+  // Looked at first, so that a queue this process may not open is still checked; what
+  // is opened is checked again, in case it was replaced in between.
+  checkCompanionAt(journalPath(path), info);
+  checkCompanionAt(queuePath(path), info);
+  platform::FileDescriptor queueFile = openPlainFile(queuePath(path), O_RDWR);
+  if (queueFile.valid()) {
+    struct stat queueInfo {};
+    if (::fstat(queueFile.get(), &queueInfo) != 0) throw EngineFailure(DBIERR_STORE_UNREADABLE);
+    checkCompanion(queueInfo, info);
+  }
+  Connection db = openConnection(path, OpenAs::Live);
   sqlite3_busy_timeout(db.get(), kLockWaitMilliseconds);
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) throw EngineFailure(DBIERR_STORE_UNREADABLE);
   // Each page is checked as it is read, so damage in what a session reads or changes is
   // met before anything is written; the session's changes stay in memory until it ends,
-  // so readers are never shut out before its commit.
-  execute(db.get(), "PRAGMA cell_size_check = ON; PRAGMA cache_spill = OFF", StoreAccess::Reading);
-  std::unique_ptr<ConfigStore> store(new ConfigStore(std::move(db), AccessQueue(path, info)));
+  // so readers are never shut out before its commit. The journal is kept between
+  // sessions (emptied, not removed), so that nobody needs to make a file in the folder.
+  execute(db.get(),
+          "PRAGMA cell_size_check = ON; PRAGMA cache_spill = OFF;"
+          " PRAGMA journal_mode = TRUNCATE",
+          StoreAccess::Reading);
+  std::unique_ptr<ConfigStore> store(
+      new ConfigStore(path, std::move(db), AccessQueue(std::move(queueFile)), writer));
   store->reading([&] {
     checkHeader(store->db_.get());
     // Preparing the readings' statements checks every column and index they use.
     store->pageQueries();
     return 0;
   });
-  // A commit is done only once the journal's removal has reached the folder too; before,
-  // a power cut could bring the journal back and undo the commit. Set after the schema
-  // was read in turn above, as this setting needs it and would read it out of turn.
-  execute(store->db_.get(), "PRAGMA synchronous = EXTRA", StoreAccess::Reading);
+  // A commit is done once the emptied journal is synced. Set after the schema was read in
+  // turn above, as this setting needs it and would read it out of turn.
+  execute(store->db_.get(), "PRAGMA synchronous = FULL", StoreAccess::Reading);
   return store;
 }
 
@@ -243,7 +286,14 @@ std::vector<ConfigEntry> ConfigStore::entriesAfter(NodeId node, Key after, std::
 }
 
 void ConfigStore::beginSession() {
-  session_ = std::make_unique<Session>(queue_, db_.get(), boundFromNow());
+  auto session = std::make_unique<Session>(queue_, db_.get(), boundFromNow());
+  // Pages kept from earlier readings are read again, checked, so that the change builds
+  // on the store as it is now.
+  sqlite3_db_release_memory(db_.get());
+  if (!pagesAreChecked(db_.get())) addPageChecksums();
+  // IMMEDIATE takes the write lock at once, so no other writer fails later on a lock
+  // upgrade; readers go on reading the state before the session meanwhile.
+  session->change.emplace(db_.get(), "BEGIN IMMEDIATE", StoreAccess::Writing);
   if (!hasCheckIndex(db_.get())) {
     // A store made before the check index: the whole of it is checked once, before the
     // index is built from it.
@@ -251,6 +301,22 @@ void ConfigStore::beginSession() {
     addCheckIndex(db_.get());
     pageQueries_.reset();  // the readings now cross with the new index
   }
+  session_ = std::move(session);
+}
+
+// A store made before page checksums is checked whole, then rewritten with room for a
+// checksum in every page, which the file layer fills: one transaction (SQLite's VACUUM),
+// so the store is either as it was or converted whole.
+void ConfigStore::addPageChecksums() {
+  {
+    Transaction check(db_.get(), "BEGIN IMMEDIATE", StoreAccess::Writing);
+    checkIntegrity(db_.get());
+    check.commit();
+  }
+  int reserved = kChecksumBytes;
+  sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_RESERVE_BYTES, &reserved);
+  execute(db_.get(), "VACUUM", StoreAccess::Writing);
+  if (!pagesAreChecked(db_.get())) throw EngineFailure(DBIERR_STORE_IO);
 }
 
 void ConfigStore::replaceValue(const ConfigEntry &entry, std::string_view value) {
@@ -287,11 +353,64 @@ void ConfigStore::replaceValue(const ConfigEntry &entry, std::string_view value)
 
 void ConfigStore::finishSession() {
   if (failure_) throw EngineFailure(*failure_);
-  if (!session_) return;
+  if (!session_) {
+    if (!publishes_ || !copyIsBehind()) return;
+    // A publishing cut short. Another session under way publishes at its end instead.
+    try {
+      const AccessQueue::Turn turn(queue_, Line::Sessions, true, Clock::now());
+      publish();
+    } catch (const EngineFailure &) {
+    }
+    return;
+  }
   const auto session = std::move(session_);
-  // The commit waits for the readings queued before it, which hold the store's lock.
-  QueuedAccess access(queue_, db_.get(), Line::Access, true);
-  session->change.commit();
+  {
+    // The commit waits for the readings queued before it, which hold the store's lock.
+    QueuedAccess access(queue_, db_.get(), Line::Access, true);
+    session->change->commit();
+  }
+  publish();  // still in the session's turn, so the copies are published in commit order
+}
+
+std::string ConfigStore::image() {
+  return reading([&] {
+    Statement pages(db_.get(), "PRAGMA page_count", StoreAccess::Reading);
+    Statement pageSize(db_.get(), "PRAGMA page_size", StoreAccess::Reading);
+    if (!pages.step() || !pageSize.step()) throw EngineFailure(DBIERR_STORE_DAMAGED);
+    const auto size = pageSize.columnInt(0);
+    std::string bytes(static_cast<std::size_t>(pages.columnInt(0) * size), '\0');
+    sqlite3_file *file = nullptr;
+    sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_FILE_POINTER, &file);
+    for (std::size_t at = 0; at < bytes.size(); at += static_cast<std::size_t>(size)) {
+      const int rc = file->pMethods->xRead(file, bytes.data() + at, static_cast<int>(size),
+                                           static_cast<sqlite3_int64>(at));
+      if (rc != SQLITE_OK) throw EngineFailure(statusForSqlite(rc, StoreAccess::Reading));
+    }
+    return bytes;
+  });
+}
+
+std::uint32_t ConfigStore::changeCounter() {
+  unsigned char header[4] = {};
+  sqlite3_file *file = nullptr;
+  sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_FILE_POINTER, &file);
+  if (file == nullptr || file->pMethods->xRead(file, header, sizeof header, 24) != SQLITE_OK)
+    return 0;
+  return counterOf(header);
+}
+
+bool ConfigStore::copyIsBehind() {
+  return queue_.published() != changeCounter() || !isPublished(publishedCopy(path_));
+}
+
+void ConfigStore::publish() noexcept {
+  try {
+    const std::string bytes = image();
+    publishCopy(path_, bytes);
+    queue_.recordPublished(counterOf(reinterpret_cast<const unsigned char *>(bytes.data()) + 24));
+  } catch (const EngineFailure &) {
+  } catch (const std::bad_alloc &) {
+  }
 }
 
 void ConfigStore::failSession(DBIResult status) {

@@ -5,6 +5,8 @@
 // are one transaction.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -24,7 +26,9 @@ namespace enginelib {
 class ConfigStore {
  public:
   // Opens the store at `path`, first creating it with the default configuration when
-  // no file is there. Throws EngineFailure; an existing file is never changed here.
+  // no file is there. A process that may write the store opens the live store; any other
+  // reads its published copy, and the live store only while none was published. Throws
+  // EngineFailure; no value of an existing store is changed here.
   static std::unique_ptr<ConfigStore> open(const std::string &path);
   ~ConfigStore();
 
@@ -48,8 +52,9 @@ class ConfigStore {
   // lock, held until the session ends. The entry is checked against both indexes first.
   void replaceValue(const ConfigEntry &entry, std::string_view value);
 
-  // Makes the session's changes durable, all together; throws EngineFailure (nothing of
-  // them stored) when that fails or when one of them failed before.
+  // Makes the session's changes durable, all together, then publishes the store's copy;
+  // throws EngineFailure (nothing of them stored) when the commit fails or when one of
+  // them failed before. A session without changes publishes the copy when it is behind.
   void finishSession();
 
   // A change of the session failed: none of its changes is stored, later ones are
@@ -59,7 +64,10 @@ class ConfigStore {
  private:
   struct Session;
   struct PageQueries;
-  ConfigStore(Connection db, AccessQueue queue);
+  ConfigStore(std::string path, Connection db, AccessQueue queue, bool publishes);
+  // The live store, whose checked status is `info`; `writer` when this process may write it.
+  static std::unique_ptr<ConfigStore> openLive(const std::string &path, struct stat info,
+                                               bool writer);
 
   // Runs `read` in one read transaction, after a turn, or within the session's own
   // transaction when it has one.
@@ -70,7 +78,19 @@ class ConfigStore {
   std::vector<ConfigEntry> page(NodeId node, Key after, std::size_t count);
   NodeId findNode(const std::vector<std::string> &levels);
   void beginSession();
+  void addPageChecksums();
 
+  // The store's bytes, each page checked, read in one state of the store.
+  std::string image();
+  // SQLite's change counter of the live store, which each commit changes.
+  std::uint32_t changeCounter();
+  bool copyIsBehind();
+  // Publishes the store's copy, under the sessions' turn; a failure leaves the copy behind,
+  // for the next session of a writer to publish.
+  void publish() noexcept;
+
+  std::string path_;
+  bool publishes_;  // a writer of the live store
   Connection db_;
   std::unique_ptr<PageQueries> pageQueries_;  // finalized before the connection closes
   AccessQueue queue_;

@@ -2,12 +2,16 @@
 // SPDX-License-Identifier: MIT
 #include "Sqlite.h"
 
+#include "CheckedFiles.h"
 #include "EngineFailure.h"
+#include "PublishedCopy.h"
 
 namespace enginelib {
 
 DBIResult statusForSqlite(int resultCode, StoreAccess access) {
   const bool writing = access == StoreAccess::Writing;
+  // A page whose checksum does not match its bytes.
+  if (resultCode == SQLITE_IOERR_DATA) return DBIERR_STORE_DAMAGED;
   switch (resultCode & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -33,14 +37,17 @@ DBIResult statusForSqlite(int resultCode, StoreAccess access) {
   }
 }
 
-Connection openConnection(const std::string &path, StoreAccess access) {
+Connection openConnection(const std::string &path, OpenAs as) {
   sqlite3 *raw = nullptr;
   // READWRITE falls back to a read-only connection when the file cannot be written.
   // The connection needs no lock of its own: the engine makes every call under its lock.
-  const int rc =
-      sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  const bool live = as == OpenAs::Live;
+  const int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW |
+                    (live ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+  const std::string name = live ? path : immutableUri(path);
+  const int rc = sqlite3_open_v2(name.c_str(), &raw, flags, checkedFilesVfs());
   Connection db(raw);
-  if (rc != SQLITE_OK) throw EngineFailure(statusForSqlite(rc, access));
+  if (rc != SQLITE_OK) throw EngineFailure(statusForSqlite(rc, StoreAccess::Reading));
   sqlite3_extended_result_codes(db.get(), 1);
   return db;
 }

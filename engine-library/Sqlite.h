@@ -26,8 +26,13 @@ struct ConnectionCloser {
 };
 using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
 
-// Opens an existing database file; never creates one. Throws EngineFailure.
-Connection openConnection(const std::string &path, StoreAccess access);
+// How a store is opened: the live store, read and written under SQLite's locks, or a
+// published copy, read only and without any lock.
+enum class OpenAs { Live, PublishedCopy };
+
+// Opens an existing database file through the checked file layer; never creates one.
+// Throws EngineFailure.
+Connection openConnection(const std::string &path, OpenAs as);
 
 // Runs statements that take no parameters and whose rows are not needed.
 void execute(sqlite3 *db, const char *sql, StoreAccess access);

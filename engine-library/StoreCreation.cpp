@@ -19,8 +19,9 @@
 #include "EngineFailure.h"
 #include "FileDescriptor.h"
 #include "FilePaths.h"
-#include "FileReplacement.h"
+#include "PageChecksum.h"
 #include "Sqlite.h"
+#include "StoreFiles.h"
 #include "StoreLocation.h"
 #include "StoreSchema.h"
 
@@ -69,6 +70,9 @@ std::string defaultStoreImage() {
   const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr);
   Connection db(raw);
   if (rc != SQLITE_OK) throw EngineFailure(statusForSqlite(rc, StoreAccess::Writing));
+  // Room at the end of each page for its checksum, set while the database is still empty.
+  int reserved = kChecksumBytes;
+  sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_RESERVE_BYTES, &reserved);
   {
     Transaction create(db.get(), "BEGIN IMMEDIATE", StoreAccess::Writing);
     createSchema(db.get());
@@ -81,19 +85,21 @@ std::string defaultStoreImage() {
   };
   std::unique_ptr<unsigned char, Freer> bytes(sqlite3_serialize(db.get(), "main", &size, 0));
   if (!bytes) throw EngineFailure(DBIERR_NO_MEMORY);
-  return std::string(reinterpret_cast<const char *>(bytes.get()), static_cast<std::size_t>(size));
+  std::string image(reinterpret_cast<const char *>(bytes.get()), static_cast<std::size_t>(size));
+  Statement pageSize(db.get(), "PRAGMA page_size", StoreAccess::Writing);
+  if (!pageSize.step() || image.size() <= kReserveByte || image[kReserveByte] != kChecksumBytes)
+    throw EngineFailure(DBIERR_STORE_IO);
+  stampPageChecksums(image, static_cast<int>(pageSize.columnInt(0)));
+  return image;
 }
 
-// Writes all of `bytes` and makes them durable.
-void writeDurably(int fd, const std::string &bytes) {
-  if (!platform::writeAll(fd, bytes, 0) || ::fsync(fd) != 0) throw EngineFailure(DBIERR_STORE_IO);
-}
-
-// The store's mode: readable by all, and writable by the folder's group too when the
-// folder is, so that the group that may change the folder's contents may change the
-// store. The creator's umask has no say in who shares the machine's configuration.
-mode_t storeMode(const struct stat &folder) {
-  return (folder.st_mode & S_IWGRP) != 0 ? 0664 : 0644;
+platform::FileDescriptor openQueue(const std::string &path, gid_t group) {
+  try {
+    provideCompanion(queuePath(path), group);
+    return openPlainFile(queuePath(path), O_RDWR);
+  } catch (const EngineFailure &) {
+    return platform::FileDescriptor();  // most often the folder may not be written
+  }
 }
 
 // The store's making, held exclusively (a lock on the store's queue file, which only
@@ -104,7 +110,7 @@ class MakersLock {
  public:
   MakersLock(const std::string &path, const std::string &folder, const struct stat &folderInfo)
       : folder_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
-        queue_(openQueueFile(path, storeMode(folderInfo), folderInfo.st_gid)) {
+        queue_(openQueue(path, folderInfo.st_gid)) {
     // Most often the folder is missing or may not be written.
     if (!folder_.valid() || !queue_.valid()) throw EngineFailure(DBIERR_STORE_UNREADABLE);
     const auto deadline =
@@ -127,13 +133,19 @@ class MakersLock {
   FileDescriptor queue_;
 };
 
-// A journal with no store beside it is left from a store that is gone. SQLite would
-// play it into a new store of the same name, so it is given a name of its own, one that
+// A journal holding pages, with no store beside it, is left from a store that is gone
+// (an empty one is the store's kept journal). SQLite would play it into a new store of
+// the same name, so it is given a name of its own, one that
 // no earlier journal set aside has, and kept for the administrator. Only makers of the
 // store, each holding the folder, touch these names.
 void setAsideOrphanedJournal(const std::string &storePath) {
-  const std::string journal = storePath + "-journal";
-  if (!exists(journal)) return;
+  const std::string journal = journalPath(storePath);
+  struct stat info {};
+  if (::lstat(journal.c_str(), &info) != 0) {
+    if (errno != ENOENT) throw EngineFailure(DBIERR_STORE_UNREADABLE);
+    return;
+  }
+  if (S_ISREG(info.st_mode) && info.st_size == 0) return;
   for (int attempt = 1; attempt <= 1000; ++attempt) {
     const std::string aside = journal + ".orphaned-" + std::to_string(attempt);
     if (exists(aside)) continue;
@@ -141,17 +153,6 @@ void setAsideOrphanedJournal(const std::string &storePath) {
     return;
   }
   throw EngineFailure(DBIERR_STORE_IO);
-}
-
-// An owner or mode the file system cannot hold (FAT) is left to its mount.
-bool keepsNoModes(int error) { return error == EPERM || error == ENOSYS || error == EOPNOTSUPP; }
-
-void giveStoreAccess(int fd, const struct stat &folder) {
-  if ((folder.st_mode & S_IWGRP) != 0 && ::fchown(fd, static_cast<uid_t>(-1), folder.st_gid) != 0 &&
-      !keepsNoModes(errno))
-    throw EngineFailure(DBIERR_STORE_IO);
-  if (::fchmod(fd, storeMode(folder)) != 0 && !keepsNoModes(errno))
-    throw EngineFailure(DBIERR_STORE_IO);
 }
 
 // Publishes `fd`, a file with no name yet, under `path`. False when the file system
@@ -176,7 +177,7 @@ void publishThroughNamedFile(const std::string &image, const std::string &path,
       ::open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd.valid()) throw EngineFailure(DBIERR_STORE_UNREADABLE);
   try {
-    giveStoreAccess(fd.get(), folder);
+    giveStoreAccess(fd.get(), folder.st_gid);
     writeDurably(fd.get(), image);
     // No store is there (the folder is held since that was seen), so nothing is replaced.
     if (::rename(temporary.c_str(), path.c_str()) != 0) throw EngineFailure(DBIERR_STORE_IO);
@@ -200,7 +201,7 @@ void createStoreIfMissing(const std::string &path) {
   if (!unnamed.valid() && (errno == ENOENT || errno == EACCES || errno == EROFS))
     throw EngineFailure(DBIERR_STORE_UNREADABLE);
   if (unnamed.valid()) {
-    giveStoreAccess(unnamed.get(), folderInfo);
+    giveStoreAccess(unnamed.get(), folderInfo.st_gid);
     writeDurably(unnamed.get(), image);
   }
 

@@ -72,14 +72,23 @@ _Static_assert(__builtin_offsetof(CFGDesc, szValue) == 162, "value field at offs
  * their first change; a session that waits longer than 5 s for its turn, or a reading or
  * commit that waits longer than 5 s, fails with STORE_BUSY. Each cursor's entries come
  * from one state of the store, read a page of 128 entries at a time: a node longer than
- * that can show entries of later states on its later pages. */
+ * that can show entries of later states on its later pages.
+ *
+ * A process that may not write the store reads its published copy, which every session
+ * that commits replaces after its commit (or, when that was cut short, the next session
+ * of a process that may write the store); its changes fail with STORE_READONLY. Every
+ * page read is checked against its checksum: damage gives STORE_DAMAGED, never a value,
+ * and a change never builds on a damaged page. */
 
 /* Statuses. 0 is success, DBIERR_EOF ends a cursor's entries; every other value is a
  * failure. The 0x3Exx statuses are this engine's own.
  *
  * Which function returns what:
  *   DbiInitFn           BAD_VERSION, STORE_NO_REGISTRY (also for a registry file that
- *                       cannot be parsed), STORE_UNREADABLE (also when the store is
+ *                       cannot be parsed), STORE_FOREIGN_FILE (the store, its journal,
+ *                       its queue or its published copy is a link, not a regular file,
+ *                       has more than one name, or has another owner, group or mode than
+ *                       the engine gives it), STORE_UNREADABLE (also when the store is
  *                       missing and cannot be created, e.g. its folder is missing),
  *                       STORE_DAMAGED, STORE_BUSY (also when another process held the
  *                       store's folder too long while making the store), STORE_IO
@@ -125,6 +134,9 @@ _Static_assert(__builtin_offsetof(CFGDesc, szValue) == 162, "value field at offs
 #define DBIERR_STORE_IO 0x3E0C          /* the store could not be written durably    */
 #define DBIERR_READONLY_CURSOR 0x3E0D   /* modify on a cursor opened read-only       */
 #define DBIERR_NOT_A_VALUE 0x3E0E       /* modify of an entry that is a node         */
+/* A file at one of the store's names is not the engine's own: a link, not a regular
+ * file, more than one name, or another owner, group or mode. */
+#define DBIERR_STORE_FOREIGN_FILE 0x3E0F
 
 DBE_EXPORT DBIResult DbiInitFn(uint16_t iVer, pDBIEnv pEnv);
 DBE_EXPORT DBIResult DbiExit(void);

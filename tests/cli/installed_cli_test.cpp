@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "PageChecksum.h"
+
 namespace {
 
 struct Result {
@@ -247,6 +249,14 @@ TEST_F(InstalledCli, ImportThatFailsPartWayStoresNothing) {
       sqlite3_exec(db, "DELETE FROM entries WHERE name = 'PMSTRING'", nullptr, nullptr, nullptr),
       SQLITE_OK);
   sqlite3_close(db);
+  // Each page with its checksum, as the engine would have written it: a removal, not damage.
+  QFile file(QString::fromStdString(store));
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  std::string bytes = file.readAll().toStdString();
+  enginelib::stampPageChecksums(bytes, 4096);
+  file.seek(0);
+  file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  file.close();
 
   const Result imported = Cli({"import", Path("site.INI")});
   EXPECT_EQ(imported.exitCode, 1);

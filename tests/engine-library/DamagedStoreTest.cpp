@@ -17,13 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void runSql(const fs::path &database, const char *sql) {
-  sqlite3 *db = nullptr;
-  ASSERT_EQ(SQLITE_OK, sqlite3_open(database.c_str(), &db));
-  EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql, nullptr, nullptr, nullptr)) << sqlite3_errmsg(db);
-  sqlite3_close(db);
-}
-
 class DamagedStoreTest : public EngineLibraryTest {
  protected:
   // Makes the default store through the engine.
@@ -41,22 +34,22 @@ TEST_F(DamagedStoreTest, UnusableStoreIsReportedAndLeftUntouched) {
       {"empty file", [this] { writeBytes(storeFile, ""); }, DBIERR_STORE_DAMAGED},
       {"foreign database",
        [this] {
-         runSql(storeFile, "CREATE TABLE entries(a, b); INSERT INTO entries VALUES (1, 2);");
+         editStore(storeFile, "CREATE TABLE entries(a, b); INSERT INTO entries VALUES (1, 2);");
        },
        DBIERR_STORE_DAMAGED},
       {"our tags, another layout",
        [this] {
          createStore();
-         runSql(storeFile, "ALTER TABLE entries RENAME COLUMN value TO other;");
+         editStore(storeFile, "ALTER TABLE entries RENAME COLUMN value TO other;");
        },
        DBIERR_STORE_DAMAGED},
       {"a newer format",
        [this] {
          createStore();
-         runSql(storeFile, "PRAGMA user_version = 2;");
+         editStore(storeFile, "PRAGMA user_version = 2;");
        },
        DBIERR_STORE_DAMAGED},
-      {"a folder", [this] { fs::create_directory(storeFile); }, DBIERR_STORE_UNREADABLE},
+      {"a folder", [this] { fs::create_directory(storeFile); }, DBIERR_STORE_FOREIGN_FILE},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -69,17 +62,17 @@ TEST_F(DamagedStoreTest, UnusableStoreIsReportedAndLeftUntouched) {
     if (fs::is_regular_file(storeFile)) {
       EXPECT_EQ(before, readBytes(storeFile));
     }
-    EXPECT_FALSE(fs::exists(storeFile.string() + "-journal"));
+    EXPECT_EQ("", readBytes(storeFile.string() + "-journal"));
   }
 }
 
 TEST_F(DamagedStoreTest, EntryTooLongForTheRecordIsRefusedNotCut) {
   createStore();
   const std::string tooLong(DBI_CFG_VALUE_SIZE, 'V');
-  runSql(storeFile,
-         ("UPDATE entries SET value = '" + tooLong + "' WHERE name = 'AMSTRING';").c_str());
-  runSql(storeFile,
-         "UPDATE entries SET name = 'AN_ENTRY_NAME_OF_THIRTY_TWO_CHAR' WHERE name = 'MODE';");
+  editStore(storeFile,
+            ("UPDATE entries SET value = '" + tooLong + "' WHERE name = 'AMSTRING';").c_str());
+  editStore(storeFile,
+            "UPDATE entries SET name = 'AN_ENTRY_NAME_OF_THIRTY_TWO_CHAR' WHERE name = 'MODE';");
   ASSERT_EQ(DBIERR_NONE, engine.init(DBI_INTERFACE_VERSION, nullptr));
   for (const char *node : {"\\SYSTEM\\FORMATS\\TIME\\", "\\SYSTEM\\FORMATS\\DATE\\"}) {
     hDBICur cursor = nullptr;
@@ -114,12 +107,15 @@ TEST_F(DamagedStoreTest, ReadOnlyStoreReadsButRefusesChanges) {
 
 TEST_F(DamagedStoreTest, StoreThatCannotBeReadIsReported) {
   createStore();
+  const auto copy = storeFolder / "published" / storeFile.filename();
   ::chmod(storeFile.c_str(), 0);
+  ::chmod(copy.c_str(), 0);
   const int code = runUnprivileged([this] {
     return engine.init(DBI_INTERFACE_VERSION, nullptr) == DBIERR_STORE_UNREADABLE ? 0 : 1;
   });
   EXPECT_EQ(0, code);
-  ::chmod(storeFile.c_str(), 0644);
+  ::chmod(storeFile.c_str(), 0660);
+  ::chmod(copy.c_str(), 0644);
   EXPECT_EQ("32", get("\\SYSTEM\\INIT\\", "MEMSIZE"));
 }
 

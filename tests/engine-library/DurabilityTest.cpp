@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: The Ravelstone developers
 // SPDX-License-Identifier: MIT
-// What no value read back shows: the system calls that make a new store and a commit
-// survive a power cut, recorded with strace around a session in a process of its own.
+// What no value read back shows: the system calls that make a new store, a commit and
+// the copy published after it survive a power cut, recorded with strace around a session in a
+// process of its own.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -25,10 +26,14 @@ namespace fs = std::filesystem;
 std::vector<std::string> traceCalls(const fs::path &log,
                                     const std::vector<std::string> &arguments) {
   std::vector<std::string> command = {
-      "strace", "-f",
-      "-y",     "-qq",
-      "-o",     log.string(),
-      "-e",     "trace=fsync,fdatasync,unlink,unlinkat,rename,renameat,renameat2,link,linkat"};
+      "strace",
+      "-f",
+      "-y",
+      "-qq",
+      "-o",
+      log.string(),
+      "-e",
+      "trace=fsync,fdatasync,ftruncate,unlink,unlinkat,rename,renameat,renameat2,link,linkat"};
   command.insert(command.end(), arguments.begin(), arguments.end());
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -83,13 +88,30 @@ TEST_F(DurabilityTest, NewStoreAndCommitReachTheFolder) {
   ASSERT_LT(made, calls.size()) << "the store was not published";
   EXPECT_LT(findAfter(calls, made, folderSynced), calls.size())
       << "the folder was not synced after the store was published";
-  // The commit ends with the journal's removal, which must reach the folder before the
-  // session's last stop returns.
-  const std::regex journalGone("unlink[a-z]*\\(.*\"" + store + "-journal\".* = 0");
-  const std::size_t committed = findAfter(calls, made, journalGone);
-  ASSERT_LT(committed, calls.size()) << "no journal was removed";
-  EXPECT_LT(findAfter(calls, committed, folderSynced), calls.size())
-      << "the folder was not synced after the journal's removal";
+  // The commit ends with the journal emptied, which must be synced before the session's
+  // last stop returns.
+  const std::string journal = escaped(storeFile.string() + "-journal");
+  const std::size_t committed =
+      findAfter(calls, made, std::regex("ftruncate\\([0-9]+<" + journal + ">, 0\\) = 0"));
+  ASSERT_LT(committed, calls.size()) << "no journal was emptied";
+  EXPECT_LT(
+      findAfter(calls, committed, std::regex("f(data)?sync\\([0-9]+<" + journal + ">\\) = 0")),
+      calls.size())
+      << "the emptied journal was not synced";
+  // Then the copy for readers: its data synced before it takes the copy's name, and its
+  // folder synced after.
+  const std::string copies = escaped((storeFolder / "published").string());
+  const std::size_t renamed =
+      findAfter(calls, committed,
+                std::regex("rename[a-z0-9]*\\(.*<" + copies + ">, \"" +
+                           escaped(storeFile.filename().string()) + "\".* = 0"));
+  ASSERT_LT(renamed, calls.size()) << "the copy was not published";
+  const std::regex copySynced("f(data)?sync\\([0-9]+<" + copies + "/[^>]*>(\\(deleted\\))?\\) = 0");
+  EXPECT_LT(findAfter(calls, committed, copySynced), renamed)
+      << "the copy's data was not synced before it was published";
+  EXPECT_LT(findAfter(calls, renamed, std::regex("f(data)?sync\\([0-9]+<" + copies + ">\\) = 0")),
+            calls.size())
+      << "the copy's folder was not synced after it was published";
 }
 
 }  // namespace

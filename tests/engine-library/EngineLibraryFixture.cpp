@@ -3,6 +3,7 @@
 #include "EngineLibraryFixture.h"
 
 #include <signal.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "ChildProcess.h"
+#include "PageChecksum.h"
 
 ScratchFolder::ScratchFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "engine-library-XXXXXX").string();
@@ -36,7 +38,10 @@ std::vector<std::string> storeFolderFiles(const std::filesystem::path &folder) {
   std::vector<std::string> names;
   for (const auto &item : std::filesystem::directory_iterator(folder)) {
     std::string name = item.path().filename().string();
-    if (!name.ends_with("-queue")) names.push_back(std::move(name));
+    const bool keptJournal =
+        name.ends_with("-journal") && item.is_regular_file() && item.file_size() == 0;
+    if (!name.ends_with("-queue") && !keptJournal && name != "published")
+      names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -47,6 +52,44 @@ std::string readBytes(const std::filesystem::path &file) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+void editStore(const std::filesystem::path &store, const char *sql) {
+  sqlite3 *db = nullptr;
+  if (sqlite3_open(store.c_str(), &db) != SQLITE_OK ||
+      sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << sqlite3_errmsg(db);
+  }
+  sqlite3_close(db);
+  auto bytes = readBytes(store);
+  if (bytes.size() > enginelib::kReserveByte && bytes[enginelib::kReserveByte] != 0) {
+    enginelib::stampPageChecksums(bytes, kPageSize);
+    writeBytes(store, bytes);
+  }
+}
+
+void makeEarlierStore(const std::filesystem::path &store) {
+  const auto earlier = store.string() + ".earlier";
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(earlier.c_str(), &db));
+  const std::string attach = "ATTACH '" + store.string() + "' AS current";
+  std::string copy = "BEGIN;";
+  sqlite3_stmt *schema = nullptr;
+  sqlite3_exec(db, attach.c_str(), nullptr, nullptr, nullptr);
+  sqlite3_prepare_v2(db,
+                     "SELECT sql FROM current.sqlite_master WHERE sql IS NOT NULL"
+                     " AND name != 'entries_check' ORDER BY type DESC",
+                     -1, &schema, nullptr);
+  while (sqlite3_step(schema) == SQLITE_ROW)
+    copy += std::string(reinterpret_cast<const char *>(sqlite3_column_text(schema, 0))) + ";";
+  sqlite3_finalize(schema);
+  copy +=
+      "INSERT INTO entries SELECT * FROM current.entries;"
+      "PRAGMA application_id = 1381387347; PRAGMA user_version = 1; COMMIT; DETACH current;";
+  EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, copy.c_str(), nullptr, nullptr, nullptr))
+      << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  std::filesystem::rename(earlier, store);
 }
 
 void writeBytes(const std::filesystem::path &file, const std::string &bytes) {

@@ -31,6 +31,17 @@ class ScratchFolder {
 std::vector<std::string> storeFolderFiles(const std::filesystem::path &folder);
 
 std::string readBytes(const std::filesystem::path &file);
+
+// The page size of the stores the engine makes.
+constexpr int kPageSize = 4096;
+
+// Runs `sql` on the store through SQLite alone, then gives each page its checksum again,
+// as the engine would have written it.
+void editStore(const std::filesystem::path &store, const char *sql);
+
+// Replaces the store by the one an earlier engine kept: the same entries, without page
+// checksums and without the second index.
+void makeEarlierStore(const std::filesystem::path &store);
 void writeBytes(const std::filesystem::path &file, const std::string &bytes);
 
 // A record's name and value as the callers read them.

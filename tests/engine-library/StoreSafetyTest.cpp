@@ -3,6 +3,7 @@
 // What the store survives: a journal left by a store that is gone, damage that reading
 // does not meet, writers queueing for the same store, a start killed while the store is
 // being made.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -82,7 +83,7 @@ TEST_F(StoreSafetyTest, OrphanedJournalIsSetAsideNotPlayedIntoTheNewStore) {
   // Kept for the administrator, under a name SQLite never pairs with the store.
   const fs::path aside = journal.string() + ".orphaned-1";
   EXPECT_EQ(journalBytes, readBytes(aside));
-  EXPECT_FALSE(fs::exists(journal));
+  EXPECT_EQ("", readBytes(journal)) << "the store's own journal, kept empty";
 
   // A second orphan does not replace the first one set aside.
   leaveHotJournal();
@@ -131,7 +132,6 @@ TEST_F(StoreSafetyTest, DamagedIndexIsReportedOnReadingAndNeverWrittenOver) {
     SCOPED_TRACE(index);
     writeBytes(storeFile, sound);
     damageIndexEntry(storeFile, index);
-    ASSERT_NE("ok", query(storeFile, "PRAGMA integrity_check"));
     const auto damaged = readBytes(storeFile);
 
     ASSERT_EQ(DBIERR_NONE, engine.init(DBI_INTERFACE_VERSION, nullptr));
@@ -143,19 +143,36 @@ TEST_F(StoreSafetyTest, DamagedIndexIsReportedOnReadingAndNeverWrittenOver) {
     EXPECT_EQ(DBIERR_NONE, engine.exit());
     EXPECT_EQ(DBIERR_STORE_DAMAGED, set(kTableCreate, "LEVEL", "3"));
     EXPECT_EQ(damaged, readBytes(storeFile));
-    EXPECT_FALSE(fs::exists(storeFile.string() + "-journal"));
-    // Nodes the damage is not in are read and changed as before.
-    EXPECT_EQ(DBIERR_NONE, set(kInit, "MEMSIZE", "48"));
-    EXPECT_EQ("48", get(kInit, "MEMSIZE"));
+    EXPECT_EQ("", readBytes(storeFile.string() + "-journal"));
   }
 }
 
-// A store made before the second index existed is read crossed with the table itself,
-// and its first change checks it whole and adds the index.
-TEST_F(StoreSafetyTest, StoreWithoutCheckIndexIsReadAndGainsItAtItsFirstChange) {
+// The reading that placed the cursor was sound; the damage comes before the change.
+TEST_F(StoreSafetyTest, ChangeIsRefusedWhenTheStoreWasDamagedAfterItsReading) {
+  const auto sound = readBytes(storeFile);
+  for (const char *index : {"entries_by_parent", "entries_check"}) {
+    SCOPED_TRACE(index);
+    writeBytes(storeFile, sound);
+    ASSERT_EQ(DBIERR_NONE, engine.init(DBI_INTERFACE_VERSION, nullptr));
+    hDBICur cursor = nullptr;
+    CFGDesc record;
+    ASSERT_EQ(DBIERR_NONE, openAt(kInit, "MEMSIZE", cursor, record));
+    damageIndexEntry(storeFile, index);
+    const auto damaged = readBytes(storeFile);
+    std::strcpy(record.szValue, "48");
+    EXPECT_EQ(DBIERR_STORE_DAMAGED, engine.modifyRecord(cursor, &record, 0));
+    engine.closeCursor(&cursor);
+    EXPECT_EQ(DBIERR_STORE_DAMAGED, engine.exit());
+    EXPECT_EQ(damaged, readBytes(storeFile));
+  }
+}
+
+// A store made by an earlier engine (no page checksums, no second index) is read as it
+// is, and its first change checks it whole and converts it.
+TEST_F(StoreSafetyTest, EarlierStoreIsReadAndConvertedAtItsFirstChange) {
   const auto values = list(kInit);
-  query(storeFile, "DROP INDEX entries_check");
-  ASSERT_EQ("", query(storeFile, "SELECT name FROM sqlite_master WHERE name = 'entries_check'"));
+  makeEarlierStore(storeFile);
+  ASSERT_EQ(0, readBytes(storeFile).at(20)) << "no reserved bytes";
 
   EXPECT_EQ(values, list(kInit));
   EXPECT_EQ("", query(storeFile, "SELECT name FROM sqlite_master WHERE name = 'entries_check'"))
@@ -163,32 +180,42 @@ TEST_F(StoreSafetyTest, StoreWithoutCheckIndexIsReadAndGainsItAtItsFirstChange) 
   EXPECT_EQ(DBIERR_NONE, set(kInit, "MEMSIZE", "48"));
   EXPECT_EQ("entries_check",
             query(storeFile, "SELECT name FROM sqlite_master WHERE name = 'entries_check'"));
+  EXPECT_EQ(8, readBytes(storeFile).at(20)) << "every page with room for its checksum";
   EXPECT_EQ("ok", query(storeFile, "PRAGMA integrity_check"));
   EXPECT_EQ("48", get(kInit, "MEMSIZE"));
+  // Now checked: one damaged byte of the table's page is refused.
+  auto bytes = readBytes(storeFile);
+  bytes.at(2 * kPageSize - 100) ^= 1;
+  writeBytes(storeFile, bytes);
+  EXPECT_EQ(DBIERR_STORE_DAMAGED, set(kInit, "MEMSIZE", "56"));
 }
 
-// Whether SQLite finds no damage in the database `bytes`, checked in memory.
-bool isSound(const std::string &bytes) {
-  sqlite3 *db = nullptr;
-  sqlite3_open(":memory:", &db);
-  auto *copy = static_cast<unsigned char *>(sqlite3_malloc64(bytes.size()));
-  std::memcpy(copy, bytes.data(), bytes.size());
-  bool sound = sqlite3_deserialize(db, "main", copy, static_cast<sqlite3_int64>(bytes.size()),
-                                   static_cast<sqlite3_int64>(bytes.size()),
-                                   SQLITE_DESERIALIZE_FREEONCLOSE) == SQLITE_OK;
-  sqlite3_stmt *check = nullptr;
-  sound = sound &&
-          sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK &&
-          sqlite3_step(check) == SQLITE_ROW && sqlite3_column_text(check, 0) != nullptr &&
-          std::strcmp(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok") == 0;
-  sqlite3_finalize(check);
-  sqlite3_close(db);
-  return sound;
+TEST_F(StoreSafetyTest, DamagedEarlierStoreIsRefusedAtItsFirstChange) {
+  makeEarlierStore(storeFile);
+  damageIndexEntry(storeFile, "entries_by_parent");
+  const auto damaged = readBytes(storeFile);
+  EXPECT_EQ(DBIERR_STORE_DAMAGED, set(kInit, "MEMSIZE", "48"));
+  EXPECT_EQ(damaged, readBytes(storeFile));
 }
 
-// Every one-byte damage that SQLite can find, read through the engine, gives the
-// damaged-store status or the values as they were: never other values with success.
-TEST_F(StoreSafetyTest, NoDamageIsReadAsValues) {
+// Each node's entries as the callers read them, or the status that ended the reading.
+std::vector<Entry> readNode(EngineLibrary &engine, const char *node, DBIResult &status) {
+  std::vector<Entry> entries;
+  hDBICur cursor = nullptr;
+  status = engine.openCfgInfoList(nullptr, DBI_OPEN_READONLY, DBI_CFG_PERSISTENT, node, &cursor);
+  CFGDesc record;
+  while (status == DBIERR_NONE &&
+         (status = engine.getNextRecord(cursor, DBI_NO_LOCK, &record, nullptr)) == DBIERR_NONE)
+    entries.push_back({record.szNodeName, record.szValue, record.bHasSubnodes == 1});
+  if (status == DBIERR_EOF) status = DBIERR_NONE;
+  if (cursor) engine.closeCursor(&cursor);
+  return entries;
+}
+
+// One damaged byte at every offset of the default store, read through the engine and
+// changed: every reading gives the damaged-store status or the values as they were, and
+// no change is ever stored onto the damage.
+TEST_F(StoreSafetyTest, NoDamagedByteIsReadAsAValueOrChanged) {
   const char *nodes[] = {"\\",
                          "\\SYSTEM\\",
                          kInit,
@@ -197,35 +224,18 @@ TEST_F(StoreSafetyTest, NoDamageIsReadAsValues) {
                          "\\SYSTEM\\FORMATS\\NUMBER\\",
                          "\\DRIVERS\\TABLE\\INIT\\",
                          kTableCreate};
-  // Each node's entries as the callers read them, or the status that ended the reading.
-  auto readNode = [this](const char *node, DBIResult &status) {
-    std::vector<Entry> entries;
-    hDBICur cursor = nullptr;
-    status = engine.openCfgInfoList(nullptr, DBI_OPEN_READONLY, DBI_CFG_PERSISTENT, node, &cursor);
-    CFGDesc record;
-    while (status == DBIERR_NONE &&
-           (status = engine.getNextRecord(cursor, DBI_NO_LOCK, &record, nullptr)) == DBIERR_NONE)
-      entries.push_back({record.szNodeName, record.szValue, record.bHasSubnodes == 1});
-    if (status == DBIERR_EOF) status = DBIERR_NONE;
-    if (cursor) engine.closeCursor(&cursor);
-    return entries;
-  };
   std::vector<std::vector<Entry>> sound;
   DBIResult status = DBIERR_NONE;
   ASSERT_EQ(DBIERR_NONE, engine.init(DBI_INTERFACE_VERSION, nullptr));
-  for (const char *node : nodes) sound.push_back(readNode(node, status));
+  for (const char *node : nodes) sound.push_back(readNode(engine, node, status));
   ASSERT_EQ(DBIERR_NONE, engine.exit());
 
   const auto pristine = readBytes(storeFile);
-  const std::size_t pageSize = std::stoul(query(storeFile, "PRAGMA page_size"));
-  int found = 0;
-  // The pages after the first, which hold the table and its indexes; every fifth byte,
-  // which keeps the run to seconds and still meets every kind of field.
-  for (std::size_t offset = pageSize; offset < pristine.size(); offset += 5) {
+  int readAsValues = 0;
+  int changedOnDamage = 0;
+  for (std::size_t offset = 0; offset < pristine.size(); ++offset) {
     auto bytes = pristine;
-    bytes[offset] = static_cast<char>(bytes[offset] ^ 0x5A);
-    if (isSound(bytes)) continue;
-    ++found;
+    bytes[offset] = static_cast<char>(bytes[offset] ^ (offset % 2 == 0 ? 0x01 : 0x80));
     writeBytes(storeFile, bytes);
     const DBIResult started = engine.init(DBI_INTERFACE_VERSION, nullptr);
     if (started != DBIERR_NONE) {
@@ -233,17 +243,46 @@ TEST_F(StoreSafetyTest, NoDamageIsReadAsValues) {
       continue;
     }
     for (std::size_t n = 0; n < std::size(nodes); ++n) {
-      const auto entries = readNode(nodes[n], status);
-      if (status == DBIERR_NONE) {
-        EXPECT_EQ(sound[n], entries) << "byte " << offset << " node " << nodes[n];
-      } else {
-        EXPECT_EQ(DBIERR_STORE_DAMAGED, status) << "byte " << offset << " node " << nodes[n];
+      const auto entries = readNode(engine, nodes[n], status);
+      if (status == DBIERR_NONE && entries != sound[n]) ++readAsValues;
+      if (status != DBIERR_NONE) {
+        EXPECT_EQ(DBIERR_STORE_DAMAGED, status) << "byte " << offset;
       }
     }
-    engine.exit();
+    hDBICur cursor = nullptr;
+    CFGDesc record;
+    if (openAt(kInit, "MEMSIZE", cursor, record) == DBIERR_NONE) {
+      std::strcpy(record.szValue, "48");
+      engine.modifyRecord(cursor, &record, 0);
+      engine.closeCursor(&cursor);
+    }
+    if (engine.exit() == DBIERR_NONE && readBytes(storeFile) != bytes) ++changedOnDamage;
   }
-  EXPECT_GT(found, 100);
-  std::printf("damages found by SQLite: %d\n", found);
+  EXPECT_EQ(0, readAsValues);
+  EXPECT_EQ(0, changedOnDamage);
+}
+
+// The queue's ticket counter: the last ticket given out.
+std::int64_t lastTicket(int queue) {
+  std::int64_t counter = 0;
+  return ::pread(queue, &counter, sizeof counter, 0) == sizeof counter ? counter : -1;
+}
+
+// Waits until a ticket after `before` is held in the sessions' line of the queue: a
+// writer has joined it.
+void awaitSessionTicketAfter(int queue, std::int64_t before) {
+  constexpr off_t kSessionsLine = off_t{2} << 40;
+  for (;;) {
+    const std::int64_t ticket = lastTicket(queue);
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = kSessionsLine + ticket;
+    probe.l_len = 1;
+    if (ticket != before && ::fcntl(queue, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK)
+      return;
+    std::this_thread::yield();
+  }
 }
 
 TEST_F(StoreSafetyTest, WritersWaitingForTheLockGetItInTheOrderTheyCame) {
@@ -285,11 +324,15 @@ TEST_F(StoreSafetyTest, WritersWaitingForTheLockGetItInTheOrderTheyCame) {
     return 0;
   });
   ASSERT_TRUE(held.awaitRaised());
+  const int queue = ::open((storeFile.string() + "-queue").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(queue, 0);
   for (int i = 0; i < kWriters; ++i) {
+    const std::int64_t before = lastTicket(queue);
     go[i]->raise();
-    // Time for the writer to join the queue before the next one comes.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The writer is in the queue before the next one comes.
+    awaitSessionTicketAfter(queue, before);
   }
+  ::close(queue);
   letGo.raise();
   EXPECT_EQ(0, holder.wait());
   for (auto &writer : writers) EXPECT_EQ(0, writer->wait());

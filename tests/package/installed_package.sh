@@ -62,8 +62,8 @@ check "the programs in /usr/bin, the registry in /etc/ravelstone, the store's fo
 check "the registry is a conffile" grep -qx /etc/ravelstone/machine.reg /var/lib/dpkg/info/ravelstone.conffiles
 check "the group ravelstone is a system group" \
   test "$(getent group ravelstone | cut -d: -f3)" -lt 1000
-check "the store's folder is root:ravelstone, mode 2775" \
-  test "$(stat -c '%U:%G %a' $store)" = "root:ravelstone 2775"
+check "the store's folder is root:ravelstone, mode 755" \
+  test "$(stat -c '%U:%G %a' $store)" = "root:ravelstone 755"
 check "the desktop entry validates" desktop-file-validate /usr/share/applications/io.github.ravelstone.Ravelstone.desktop
 
 useradd -m -s /bin/sh $viewer
@@ -132,8 +132,8 @@ groupdel ravelstone
 groupadd ravelstone
 usermod -a -G ravelstone $member
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null || abort "apt-get install $deb beside the machine's own group"
-check "beside the machine's own group: the store's folder is root:ravelstone, mode 2775" \
-  test "$(stat -c '%U:%G %a' $store)" = "root:ravelstone 2775"
+check "beside the machine's own group: the store's folder is root:ravelstone, mode 755" \
+  test "$(stat -c '%U:%G %a' $store)" = "root:ravelstone 755"
 check "beside the machine's own group: a member of it may set" member_set
 
 if ((${#failures[@]})); then

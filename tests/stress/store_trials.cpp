@@ -337,9 +337,12 @@ struct Trial {
       ::kill(starter, SIGKILL);
       reap(starter);
       ++kills;
-      // The queue file stays beside the store for good.
+      // The store's queue, its emptied journal and the folder of its published copy stay
+      // beside it for good.
       for (const auto &item : fs::directory_iterator(folder))
-        if (item.path() != store && item.path().string() != store.string() + "-queue") {
+        if (item.path() != store && item.path().string() != store.string() + "-queue" &&
+            !(item.path().string() == store.string() + "-journal" && fs::file_size(item) == 0) &&
+            item.path().filename() != "published") {
           ++leftovers;
           fs::remove(item.path());
         }
