@@ -128,17 +128,28 @@ std::string LogLines(const std::vector<Session>& sessions, bool isWinNT) {
   return lines;
 }
 
+// A number the engine gives as text, as a JSON number; anything else (a history someone
+// altered) as a JSON string, so that it cannot change the document's shape.
+std::string JsonNumber(const std::string& text) {
+  std::int64_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (!text.empty() && error == std::errc() && end == text.data() + text.size())
+    return std::to_string(number);
+  return JsonString(platform::fromAnsi(text));
+}
+
 std::string LogJson(const std::vector<Session>& sessions, bool isWinNT) {
   std::string json = "[";
   for (const Session& session : sessions) {
     json += (json.size() == 1 ? "\n" : ",\n");
     json += "  {\"session\": " + std::to_string(session.id) +
             ", \"time\": " + JsonString(session.about.at("TIME")) +
-            ", \"uid\": " + session.about.at("UID") +
+            ", \"uid\": " + JsonNumber(session.about.at("UID")) +
             ", \"user\": " + JsonString(platform::fromAnsi(session.about.at("USER"))) +
             ", \"program\": " + JsonString(platform::fromAnsi(session.about.at("PROGRAM"))) +
-            ", \"pid\": " + session.about.at("PID") +
-            ", \"lost_log_lines\": " + session.about.at("LOSTLOGLINES") + ", \"changes\": [";
+            ", \"pid\": " + JsonNumber(session.about.at("PID")) +
+            ", \"lost_log_lines\": " + JsonNumber(session.about.at("LOSTLOGLINES")) +
+            ", \"changes\": [";
     const char* separator = "";
     for (const Change& change : session.changes) {
       json += std::string(separator) +
@@ -224,8 +235,7 @@ std::string LogKeyAddress(const std::string& key) {
 
 }  // namespace
 
-std::optional<HistoryCommand> ParseHistoryArguments(const std::vector<std::string>& arguments,
-                                                    bool /*isWinNT*/) {
+std::optional<HistoryCommand> ParseHistoryArguments(const std::vector<std::string>& arguments) {
   std::vector<std::string> options;
   std::vector<std::string> words;
   std::optional<std::string> last;

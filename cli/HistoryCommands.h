@@ -31,8 +31,7 @@ struct HistoryCommand {
 
 // The history command of the arguments after the program's name; nothing when they name
 // another command or ask for help or the version. Throws UsageError.
-std::optional<HistoryCommand> ParseHistoryArguments(const std::vector<std::string>& arguments,
-                                                    bool isWinNT);
+std::optional<HistoryCommand> ParseHistoryArguments(const std::vector<std::string>& arguments);
 
 struct HistoryServices {
   // Every entry of a node, as the engine lists it.

@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
     const bool isWinNT = dbe::GetPlatformId(*platform::makeSystemInfo()) == kPlatformWindowsNT;
     cli::Command command;
     try {
-      if (const auto history = cli::ParseHistoryArguments(arguments, isWinNT))
+      if (const auto history = cli::ParseHistoryArguments(arguments))
         return RunHistory(*history, isWinNT);
       command = cli::ParseArguments(arguments, isWinNT);
     } catch (const cli::UsageError& e) {
