@@ -165,46 +165,32 @@ std::string VersionText() { return "ravelstone-cli " RAVELSTONE_VERSION "\n"; }
 
 std::string HelpText() {
   return R"(Usage: ravelstone-cli [OPTION...] COMMAND [OPERAND...]
-Views and changes the database engine's persistent configuration, and moves it to and
-from a settings file, without a display.
+Views and changes the database engine's persistent configuration, and moves it
+to and from a settings file, without a display.
 
 Commands:
-  list [--json]        every setting the engine holds on this platform, KEY=value,
-                       in catalogue order; --json: one JSON object, values in UTF-8
+  list [--json]        every setting the engine holds, KEY=value (or JSON)
   get KEY              print one value
   set [-v] KEY VALUE   store one value
-  export [FILE|-]      the engine's values as a settings file: its 5 sections and the
-                       engine's 26 keys in catalogue order; standard output for - or no
-                       FILE; other lines of an existing FILE are kept
-  import [-v] FILE|-   store the engine's 26 values from a settings file (standard
-                       input for -), all of them or none; a file that lacks any of them
-                       or holds a refused value is refused and nothing is stored
-  diff FILE|-          for each value import would change, KEY: engine-value -> file-value
+  export [FILE|-]      the engine's 26 values as a settings file (-: output)
+  import [-v] FILE|-   store a settings file's 26 values, all of them or none
+  diff FILE|-          what import would change: KEY: engine-value -> file-value
 
 Options:
   -v, --verbose        import, set: print the key of each value that changed
-  --json               list: print one JSON object
   -h, --help           this text
   -V, --version        the program's version
-  --                   the arguments after it are operands, even when they start with -
+  --                   the arguments after it are operands
 
-KEY is a settings-file key (LANGDRIVER, LOCALSHARE, TABLENETDIR, ...) in any
-letter case. Of SHAREDMEMLOCATION-95 and SHAREDMEMLOCATION-NT only the one of this
-platform is an engine key. A FALSE/TRUE setting takes FALSE or TRUE in any letter
-case, in set and import alike, and is stored in capitals; as in the window, it shows
-TRUE only for the exact text TRUE. Every value is checked before the first one is
-stored: single-byte text of at most 127 characters on one line, with no NUL.
-Success prints nothing unless asked; messages go to standard error.
-
-Exit status: 0 done (diff: no differences); 1 a failure (its message on standard
-error); 2 a usage error (unknown command, option or key, wrong number of operands, a
-FALSE/TRUE value of set that is neither); 3 diff found differences.
+Exit status: 0 done (diff: no differences), 1 a failure, 2 a usage error,
+3 diff found differences.
 
 Example: copy one machine's configuration to another
   ravelstone-cli export site.INI        (on the first machine)
   ravelstone-cli diff site.INI          (on the second: what would change)
   ravelstone-cli import site.INI        (on the second)
-  ravelstone-cli set localshare true
+
+Keys, value checks and every rule in full: man ravelstone-cli
 )";
 }
 

@@ -34,8 +34,6 @@ constexpr int kFailure = 1;
 constexpr int kUsageError = 2;
 constexpr int kDifferences = 3;  // diff: the file would change a value
 
-constexpr std::uint16_t kPlatformWindowsNT = 2;
-
 // Writes `text` on standard output; on a failure, says so with the system's reason.
 bool PrintOutput(const std::string& text) {
   errno = 0;
@@ -216,7 +214,8 @@ int RunHistory(const cli::HistoryCommand& command, bool isWinNT) {
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   try {
-    const bool isWinNT = dbe::GetPlatformId(*platform::makeSystemInfo()) == kPlatformWindowsNT;
+    const bool isWinNT =
+        dbe::GetPlatformId(*platform::makeSystemInfo()) == platform::kPlatformWindowsNT;
     cli::Command command;
     try {
       if (const auto history = cli::ParseHistoryArguments(arguments))

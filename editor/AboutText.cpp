@@ -36,12 +36,12 @@ std::string joined(const std::vector<std::string>& pieces, char separator) {
 }
 
 QString windowsName(const OsVersion& os) {
-  if (os.platformId == kWindows9xPlatform) {
+  if (os.platformId == platform::kPlatformWindows9x) {
     if (os.minor < 10) return "Windows 95";
     if (os.minor < 90) return "Windows 98";
     return "Windows Millennium";
   }
-  if (os.platformId == kWindowsNtPlatform) {
+  if (os.platformId == platform::kPlatformWindowsNT) {
     if (os.major == 4) return "Windows NT";
     if (os.major >= 5 && os.minor == 0) return "Windows 2000";
     if (os.major >= 5 && os.minor == 1) return "Windows XP";
@@ -93,13 +93,15 @@ QString MemoryText(std::uint64_t bytes, const QString& separator) {
 }
 
 QString OsLine(const OsVersion& os) {
-  const bool windows = os.platformId == kWindows9xPlatform || os.platformId == kWindowsNtPlatform;
+  const bool windows = os.platformId == platform::kPlatformWindows9x ||
+                       os.platformId == platform::kPlatformWindowsNT;
   const QString version = QString::number(os.major) + "." + QString::number(os.minor);
   if (!windows) return platform::AnsiToQString(os.otherName) + " " + version;
 
   const QString name = windowsName(os);
   // The 95/98 family keeps the version numbers in the build number's high word.
-  const std::uint32_t build = os.platformId == kWindows9xPlatform ? os.build & 0xFFFFu : os.build;
+  const std::uint32_t build =
+      os.platformId == platform::kPlatformWindows9x ? os.build & 0xFFFFu : os.build;
   const QString buildText = "Build " + QString::number(build);
   if (os.servicePack.empty()) return name + " " + version + " (" + buildText + ")";
   const QString servicePack = platform::AnsiToQString(os.servicePack);

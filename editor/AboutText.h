@@ -57,9 +57,6 @@ struct OsVersion {
   std::string otherName;    // the system's name on a platform of neither family
 };
 
-inline constexpr std::uint32_t kWindows9xPlatform = 1;
-inline constexpr std::uint32_t kWindowsNtPlatform = 2;
-
 // The operating-system line: "Windows NT 4.0 (Build 1381)", "Linux 6.1".
 QString OsLine(const OsVersion& os);
 

@@ -17,6 +17,7 @@
 #include "FormPlacement.h"
 #include "Messages.h"
 #include "RowControls.h"
+#include "SystemInfo.h"
 #include "Transfers.h"
 #include "VersionInfo.h"
 #include "VersionText.h"
@@ -36,9 +37,6 @@ constexpr int kFontPixelSize = 11;
 
 constexpr int kClientWidth = 684;
 constexpr int kClientHeight = 474;
-
-constexpr std::uint16_t kPlatformWindows9x = 1;
-constexpr std::uint16_t kPlatformWindowsNT = 2;
 
 QFont DesignedFont() {
   QFont font(QString::fromLatin1(kFontFamily));
@@ -136,11 +134,11 @@ void TForm1::FormCreate() {
 
 void TForm1::ShowPlatformCaption() {
   switch (services_.installation.platformId()) {
-    case kPlatformWindows9x:
+    case platform::kPlatformWindows9x:
       IsWinNT = false;
       Form1->setWindowTitle(QStringLiteral("DBE Configuration Settings Windows 95/98"));
       break;
-    case kPlatformWindowsNT:
+    case platform::kPlatformWindowsNT:
       IsWinNT = true;
       Form1->setWindowTitle(QStringLiteral("DBE Configuration Settings Windows NT"));
       break;

@@ -18,6 +18,8 @@
 #include "DefaultConfiguration.h"
 #include "EngineFailure.h"
 #include "FileDescriptor.h"
+#include "FilePaths.h"
+#include "FileReplacement.h"
 #include "Sqlite.h"
 #include "StoreLocation.h"
 #include "StoreSchema.h"
@@ -84,14 +86,7 @@ std::string defaultStoreImage() {
 
 // Writes all of `bytes` and makes them durable.
 void writeDurably(int fd, const std::string &bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) throw EngineFailure(DBIERR_STORE_IO);
-    done += static_cast<std::size_t>(written);
-  }
-  if (::fsync(fd) != 0) throw EngineFailure(DBIERR_STORE_IO);
+  if (!platform::writeAll(fd, bytes, 0) || ::fsync(fd) != 0) throw EngineFailure(DBIERR_STORE_IO);
 }
 
 // The store's mode: readable by all, and writable by the folder's group too when the
@@ -195,7 +190,7 @@ void publishThroughNamedFile(const std::string &image, const std::string &path,
 
 void createStoreIfMissing(const std::string &path) {
   if (exists(path)) return;
-  const std::string folder = storeFolder(path);
+  const std::string folder = platform::folderOf(path);
   const std::string image = defaultStoreImage();
 
   struct stat folderInfo {};

@@ -9,6 +9,8 @@
 #include <optional>
 
 #include "EngineFailure.h"
+#include "FilePaths.h"
+#include "InstallationRecordNames.h"
 #include "Registry.h"
 #include "dbe32.h"
 
@@ -19,29 +21,17 @@
 namespace enginelib {
 namespace {
 
-constexpr const char *kEngineKey = "SOFTWARE\\Database Engine";
-constexpr const char *kStoreValue = "CONFIGFILE01";
-
 std::string folderOfThisLibrary() {
   Dl_info info{};
   if (::dladdr(reinterpret_cast<void *>(&DbiInitFn), &info) == 0 || info.dli_fname == nullptr)
     return ".";
-  const std::string file = info.dli_fname;
-  const auto slash = file.rfind('/');
-  return slash == std::string::npos ? "." : file.substr(0, slash);
+  return platform::folderOf(info.dli_fname);
 }
 
 // A registry string ends at its first NUL, the terminating one included in the data.
 std::string textBeforeNul(const std::string &data) { return data.substr(0, data.find('\0')); }
 
 }  // namespace
-
-std::string storeFolder(const std::string &storePath) {
-  const auto slash = storePath.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return storePath.substr(0, slash);
-}
 
 std::string machineRegistryPath() {
   return folderOfThisLibrary() + "/" + RAVELSTONE_REGISTRY_FROM_ENGINE;
@@ -75,9 +65,10 @@ std::string storePathFromRegistry(const std::string &registryPath) {
   std::optional<platform::RegValueInfo> info;
   std::optional<std::string> data;
   try {
-    key = platform::makeRegistryFile(registryPath)->openKey("HKEY_LOCAL_MACHINE", kEngineKey);
-    if (key) info = key->valueInfo(kStoreValue);
-    if (info) data = key->valueData(kStoreValue, info->size);
+    key = platform::makeRegistryFile(registryPath)
+              ->openKey(platform::kInstallationRoot, platform::kInstallationKey);
+    if (key) info = key->valueInfo(platform::kConfigFileValue);
+    if (info) data = key->valueData(platform::kConfigFileValue, info->size);
   } catch (const platform::RegistryFormatError &) {
     throw EngineFailure(DBIERR_STORE_NO_REGISTRY);
   }

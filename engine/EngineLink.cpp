@@ -10,6 +10,7 @@
 #include "InstallationRecord.h"
 #include "LibraryLoader.h"
 #include "Registry.h"
+#include "TextSplit.h"
 
 namespace dbe {
 
@@ -46,14 +47,8 @@ DBIResult StatusForLoadFailure(platform::LoadFailure failure) {
 
 // The non-empty pieces of a ";"-separated folder list.
 std::vector<std::string> SplitFolderList(const std::string& list) {
-  std::vector<std::string> folders;
-  std::size_t start = 0;
-  while (start <= list.size()) {
-    std::size_t end = list.find(';', start);
-    if (end == std::string::npos) end = list.size();
-    if (end > start) folders.push_back(list.substr(start, end - start));
-    start = end + 1;
-  }
+  std::vector<std::string> folders = platform::splitAt(list, ';');
+  std::erase_if(folders, [](const std::string& folder) { return folder.empty(); });
   return folders;
 }
 

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "InstallationRecordNames.h"
+
 namespace platform {
 class Registry;
 class RegistryKey;
@@ -13,10 +15,10 @@ class RegistryKey;
 
 namespace dbe {
 
-inline constexpr const char* kInstallationRoot = "HKEY_LOCAL_MACHINE";
-inline constexpr const char* kInstallationKey = "SOFTWARE\\Database Engine";
-inline constexpr const char* kDllPathValue = "DLLPATH";
-inline constexpr const char* kConfigFileValue = "CONFIGFILE01";
+using platform::kConfigFileValue;
+using platform::kDllPathValue;
+using platform::kInstallationKey;
+using platform::kInstallationRoot;
 
 // A string value of an open key: empty when the value is missing or holds no data; the
 // data up to its first NUL otherwise, %VAR% references left as stored. Raises

@@ -15,6 +15,9 @@
 
 #include "Registry.h"
 
+#include "AsciiText.h"
+#include "TextSplit.h"
+
 #include "FileDescriptor.h"
 
 #include <algorithm>
@@ -42,14 +45,6 @@ constexpr std::string_view kHeaderVersion5 = "Windows Registry Editor Version 5.
 
 [[noreturn]] void fail(const std::string& path, std::size_t line, const std::string& what) {
   throw RegistryFormatError(path + ":" + std::to_string(line) + ": " + what);
-}
-
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return asciiLower(x) == asciiLower(y);
-         });
 }
 
 std::string hex4(std::uint32_t codePoint) {
@@ -194,14 +189,7 @@ struct KeySection {
 
 // The names in a key path. A trailing backslash names no further key.
 std::vector<std::string> splitKeyPath(std::string_view path) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = path.find('\\', start);
-    parts.emplace_back(path.substr(start, end == std::string_view::npos ? end : end - start));
-    if (end == std::string_view::npos) break;
-    start = end + 1;
-  }
+  std::vector<std::string> parts = splitAt(path, '\\');
   while (parts.size() > 1 && parts.back().empty()) parts.pop_back();
   return parts;
 }

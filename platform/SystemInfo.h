@@ -9,8 +9,9 @@
 
 namespace platform {
 
-// The platform identifier of this system: neither of the two Windows families
-// (1, the 95/98 family; 2, the NT family).
+// The two Windows families' platform identifiers, and this system's, which is neither.
+inline constexpr std::uint16_t kPlatformWindows9x = 1;
+inline constexpr std::uint16_t kPlatformWindowsNT = 2;
 inline constexpr std::uint16_t kThisPlatformId = 0;
 
 struct OsRelease {

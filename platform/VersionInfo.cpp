@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "VersionInfo.h"
 
+#include "AsciiText.h"
+
 #include "FileDescriptor.h"
 #include "FileSystem.h"
 #include "VersionRecord.h"
@@ -21,14 +23,6 @@ namespace {
 
 // A program or library file is far smaller; anything larger is not looked into.
 constexpr std::uint64_t kMaxImageBytes = 256ull * 1024 * 1024;
-
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return asciiLower(x) == asciiLower(y);
-         });
-}
 
 // ---------------------------------------------------------------------------------
 // ELF section lookup. Every read goes through ElfReader, which refuses to leave the

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "SettingsCatalogue.h"
 
+#include "AsciiText.h"
+
 #include <algorithm>
 
 namespace settings {
@@ -62,12 +64,6 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
 }
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameAsciiLetterCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
-}
-
 }  // namespace
 
 std::span<const CatalogueRow, kCatalogueSize> SettingsCatalogue() { return kRows; }
@@ -111,7 +107,7 @@ std::string SettingName(const CatalogueRow& row) {
 
 const CatalogueRow* FindByKey(std::string_view key) {
   for (const CatalogueRow& row : kRows) {
-    if (SameAsciiLetterCase(row.key, key)) return &row;
+    if (platform::equalsIgnoringAsciiCase(row.key, key)) return &row;
   }
   return nullptr;
 }

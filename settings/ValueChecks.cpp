@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "ValueChecks.h"
 
+#include "AsciiText.h"
+
 #include "AnsiText.h"
 #include "Exceptions.h"
 #include "bcDBEinit.h"
@@ -70,7 +72,7 @@ std::optional<std::string> FalseTrueWord(const std::string& text) {
   std::string upper = text;
   for (char& c : upper) {
     if (static_cast<unsigned char>(c) > 0x7F) return std::nullopt;
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = platform::asciiUpper(c);
   }
   if (upper == "FALSE" || upper == "TRUE") return upper;
   return std::nullopt;

@@ -1,146 +1,41 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: The Ravelstone developers
 # SPDX-License-Identifier: MIT
-# The Debian package on this machine, as its users meet it: builds it (scripts/package.sh,
-# which also fails on any lintian error), installs it with apt, then checks who may do
-# what: root and the group's members change the configuration, every other user views it
-# and is refused a change with the engine's read-only status, and the window, started from
-# the desktop entry by a user who cannot write the program's folder, writes that user's own
-# settings file. Purging must leave none of the package's files. Runs as root on a machine
-# where it may add two users; at the end the package, the users and (unless it was there
-# before) the group are gone again.
+# The Debian package built (scripts/package.sh, which also fails on any lintian error), then
+# installed and used in a disposable root (installed_package.sh in disposable_root.sh), so
+# that this machine keeps no package, user or group of the test, whatever groups it has.
+# Checks afterwards that the machine holds neither the package nor the test's users, and
+# the same users and groups as before.
 #   tests/package/package_test.sh [source folder]
-set -uo pipefail
+set -euo pipefail
 
 source_dir=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-viewer=rvs-viewer
-member=rvs-member
-store=/var/lib/ravelstone
-failures=()
-
 say() { echo "package: $*"; }
-check() { # check <what> <command...>: records a failure and goes on
-  local what=$1
-  shift
-  if "$@"; then say "ok: $what"; else
-    say "FAILED: $what"
-    failures+=("$what")
-  fi
-}
 abort() {
   echo "package: FAILED: $*" >&2
   exit 1
 }
-
-[[ $(id -u) -eq 0 ]] || abort "run as root (it installs the package and adds users)"
-if dpkg-query -W -f='${Status}' ravelstone 2>/dev/null | grep -q 'installed'; then
-  abort "ravelstone is installed on this machine already; this test installs and purges it"
-fi
-for user in $viewer $member; do
-  ! id "$user" >/dev/null 2>&1 || abort "the user $user exists already"
-done
-getent group ravelstone >/dev/null && group_was_there=1 || group_was_there=0
-
-cleanup() {
-  if dpkg-query -W -f='${Status}' ravelstone 2>/dev/null | grep -q 'installed\|config-files'; then
-    apt-get purge -y -qq ravelstone >/dev/null 2>&1 || dpkg --purge ravelstone >/dev/null 2>&1
-  fi
-  for user in $viewer $member; do
-    id "$user" >/dev/null 2>&1 && userdel -r "$user" 2>/dev/null
-  done
-  if [[ $group_was_there -eq 0 ]] && getent group ravelstone >/dev/null; then groupdel ravelstone; fi
-}
-trap cleanup EXIT
-
-# as <user> <command...>: the command as that user, in its home, with a plain environment.
-as() {
-  local user=$1
-  shift
-  local home
-  home=$(getent passwd "$user" | cut -d: -f6)
-  (cd "$home" && runuser -u "$user" -- env -i HOME="$home" PATH=/usr/bin:/bin LANG=C.UTF-8 "$@")
-}
+[[ $(id -u) -eq 0 ]] || abort "run as root (it builds the package and mounts a disposable root)"
 
 say "building the package"
 bash "$source_dir/scripts/package.sh" >/dev/null || abort "scripts/package.sh (build or lintian) failed"
 deb=$(ls "$source_dir"/ravelstone_*_"$(dpkg --print-architecture)".deb)
 say "ok: lintian reports no errors on $(basename "$deb")"
 
-say "installing it with apt"
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null || abort "apt-get install $deb"
-files=$(dpkg -L ravelstone)
+input=$(mktemp -d /tmp/ravelstone-package-test-XXXXXX)
+trap 'rm -rf "$input"' EXIT
+cp "$deb" "$here/installed_package.sh" "$here/window_as_user.sh" "$input/"
+users_before=$(getent passwd | sort)
+groups_before=$(getent group | sort)
 
-check "the programs in /usr/bin, the registry in /etc/ravelstone, the store's folder in /var/lib" \
-  test -x /usr/bin/ravelstone -a -x /usr/bin/ravelstone-cli -a -f /etc/ravelstone/machine.reg -a -d $store
-check "the registry is a conffile" grep -qx /etc/ravelstone/machine.reg /var/lib/dpkg/info/ravelstone.conffiles
-check "the group ravelstone is a system group" \
-  test "$(getent group ravelstone | cut -d: -f3)" -lt 1000
-check "the store's folder is root:ravelstone, mode 2775" \
-  test "$(stat -c '%U:%G %a' $store)" = "root:ravelstone 2775"
-check "the desktop entry validates" desktop-file-validate /usr/share/applications/io.github.ravelstone.Ravelstone.desktop
+status=0
+bash "$here/disposable_root.sh" "$input" bash ./installed_package.sh "./$(basename "$deb")" || status=$?
 
-useradd -m -s /bin/sh $viewer
-useradd -m -s /bin/sh -G ravelstone $member
-
-check "root: set" ravelstone-cli set MAXBUFSIZE 4096
-store_shared() {
-  local got
-  got=$(stat -c '%G %A' $store/DBE32.CFG 2>&1)
-  [[ $got == "ravelstone -rw-rw-"* ]] || {
-    echo "  the store: $got"
-    false
-  }
-}
-check "the store is the group's and group-writable" store_shared
-viewer_list() { as $viewer ravelstone-cli list | grep -x MAXBUFSIZE=4096 >/dev/null; }
-viewer_export() { as $viewer ravelstone-cli export - | tr -d '\r' | grep -x MAXBUFSIZE=4096 >/dev/null; }
-check "a user outside the group: list" viewer_list
-check "a user outside the group: export" viewer_export
-viewer_set() {
-  local code=0
-  as $viewer ravelstone-cli set MAXBUFSIZE 1024 >/tmp/rvs-out 2>/tmp/rvs-err || code=$?
-  [[ $code -eq 1 ]] && grep -q '\$3E04' /tmp/rvs-err && [[ $(ravelstone-cli get MAXBUFSIZE) == 4096 ]] || {
-    echo "  exit code $code: $(cat /tmp/rvs-err)"
-    false
-  }
-}
-check "a user outside the group: set is refused with the read-only status" viewer_set
-member_set() {
-  as $member ravelstone-cli set MAXBUFSIZE 8192 && [[ $(ravelstone-cli get MAXBUFSIZE) == 8192 ]]
-}
-check "a member of the group: set" member_set
-rm -f /tmp/rvs-out /tmp/rvs-err
-
-window_as_viewer() {
-  local home
-  home=$(getent passwd $viewer | cut -d: -f6)
-  install -o $viewer -m 644 "$here/window_as_user.sh" "$home/window_as_user.sh"
-  as $viewer xvfb-run -a -s '-screen 0 1024x768x24 -nolisten tcp' bash "$home/window_as_user.sh"
-}
-check "the window, started from the desktop entry by a user outside the group, writes ~/.config/Ravelstone/ravelstone.INI" \
-  window_as_viewer
-
-say "purging it"
-DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq ravelstone >/dev/null || abort "apt-get purge ravelstone"
-# Every file the package held, and every folder of its own (shared folders such as
-# /usr/share/icons/hicolor/48x48/apps may stay).
-left_behind() {
-  local left
-  left=$(for f in $files $store /etc/ravelstone; do
-    [[ -e $f && (! -d $f || $f == *ravelstone*) ]] && echo "$f"
-  done)
-  [[ -z $left ]] || {
-    echo "  left:" $left
-    false
-  }
-}
-check "purge leaves none of the package's files, the store and its folder included" left_behind
-group_stays() { getent group ravelstone >/dev/null; }
-check "the group stays after purge" group_stays
-
-if ((${#failures[@]})); then
-  echo "package: FAILED: ${#failures[@]} check(s): $(printf '%s; ' "${failures[@]}")" >&2
-  exit 1
+if dpkg-query -W -f='${Status}' ravelstone 2>/dev/null | grep -q 'installed\|config-files'; then
+  abort "the package ravelstone is on this machine after the test"
 fi
-say "passed"
+[[ $(getent passwd | sort) == "$users_before" ]] || abort "this machine's users changed during the test"
+[[ $(getent group | sort) == "$groups_before" ]] || abort "this machine's groups changed during the test"
+say "ok: this machine has no package ravelstone and the same users and groups as before"
+exit "$status"
