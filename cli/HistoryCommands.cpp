@@ -11,6 +11,7 @@
 
 #include "AnsiText.h"
 #include "Arguments.h"
+#include "AsciiText.h"
 #include "ConfigAccess.h"
 #include "Exceptions.h"
 #include "JsonText.h"
@@ -40,18 +41,12 @@ struct Session {
   std::vector<Change> changes;
 };
 
-bool SameLetters(std::string_view a, std::string_view b) {
-  auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [&](char x, char y) { return fold(x) == fold(y); });
-}
-
 // Whether `change` is of the value at `address` ("\NODE\;ENTRY"): node names match in
 // any letter case, as the engine finds them, entry names exactly.
 bool IsOf(const Change& change, std::string_view address) {
   const std::size_t semicolon = address.find(';');
   return semicolon != std::string_view::npos &&
-         SameLetters(change.node, address.substr(0, semicolon)) &&
+         platform::equalsIgnoringAsciiCase(change.node, address.substr(0, semicolon)) &&
          change.entry == address.substr(semicolon + 1);
 }
 

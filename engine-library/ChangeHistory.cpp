@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "EngineFailure.h"
+#include "InstallationRecordNames.h"
 #include "Registry.h"
 #include "Sqlite.h"
 #include "StoreLocation.h"
@@ -20,7 +21,6 @@ namespace enginelib {
 namespace {
 
 constexpr std::int64_t kDefaultBound = 1000;
-constexpr const char *kEngineKey = "SOFTWARE\\Database Engine";
 constexpr const char *kBoundValue = "HISTORYSIZE";
 constexpr const char *kLogIdent = "ravelstone-engine";
 
@@ -114,8 +114,8 @@ std::string historyLogLine(std::int64_t session, const SessionAuthor &author,
 
 std::int64_t historyBound(const std::string &registryPath) {
   try {
-    const auto key =
-        platform::makeRegistryFile(registryPath)->openKey("HKEY_LOCAL_MACHINE", kEngineKey);
+    const auto key = platform::makeRegistryFile(registryPath)
+                         ->openKey(platform::kInstallationRoot, platform::kInstallationKey);
     const auto info = key ? key->valueInfo(kBoundValue) : std::nullopt;
     if (!info || info->type != platform::RegType::DWord) return kDefaultBound;
     const auto data = key->valueData(kBoundValue, info->size);

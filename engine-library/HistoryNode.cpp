@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: MIT
 #include "HistoryNode.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
 
+#include "AsciiText.h"
 #include "ChangeHistory.h"
 #include "EngineFailure.h"
 #include "Sqlite.h"
@@ -15,12 +15,6 @@ namespace enginelib {
 namespace {
 
 constexpr const char *kHistoryName = "HISTORY";
-
-bool isHistoryName(const std::string &name) {
-  return std::equal(name.begin(), name.end(), kHistoryName,
-                    kHistoryName + std::char_traits<char>::length(kHistoryName),
-                    [](char a, char b) { return (a >= 'a' && a <= 'z' ? a - 32 : a) == b; });
-}
 
 // A level naming a session or a change: digits only, as the listing names them.
 std::int64_t numberOf(const std::string &level) {
@@ -128,7 +122,7 @@ std::vector<ConfigEntry> changeEntries(sqlite3 *db, std::int64_t session, std::i
 }  // namespace
 
 bool isHistoryNode(const std::vector<std::string> &levels) {
-  return !levels.empty() && isHistoryName(levels.front());
+  return !levels.empty() && platform::equalsIgnoringAsciiCase(levels.front(), kHistoryName);
 }
 
 EntryPages historyPages(ConfigStore &store, const std::vector<std::string> &levels) {
