@@ -238,26 +238,49 @@ TEST(ParseHistoryArguments, LogAndRevertTheirOptionsAndOperands) {
     bool force = false;
   };
   const std::vector<HistoryCase> cases = {
-      {{"log"}, {}},
+      {{"log"}, {}, Kind::Log, {}, {}, false, 0, false},
       {{"-n", "3", "log", "--json", "localshare"},
        {},
        Kind::Log,
        "\\SYSTEM\\INIT\\;LOCAL SHARE",
        3,
-       true},
-      {{"log", "\\A\\;B"}, {}, Kind::Log, "\\A\\;B"},
+       true,
+       0,
+       false},
+      {{"log", "\\A\\;B"}, {}, Kind::Log, "\\A\\;B", {}, false, 0, false},
       {{"revert", "--force", "12"}, {}, Kind::Revert, {}, {}, false, 12, true},
-      {{"log", "-n"}, "option '-n' needs a number"},
-      {{"log", "-n", "0"}, "'-n' takes a positive number, not '0'"},
-      {{"log", "-n", "2x"}, "'-n' takes a positive number"},
-      {{"log", "NOSUCHKEY"}, "unknown key 'NOSUCHKEY'"},
-      {{"log", "a", "b"}, "'log' takes 0 operands or 1, not 2"},
-      {{"log", "--force"}, "'log' takes no option '--force'"},
-      {{"revert"}, "'revert' takes 1 operand, not 0"},
-      {{"revert", "--json", "1"}, "'revert' takes no option '--json'"},
-      {{"revert", "-5"}, "unknown option '-5'"},
-      {{"revert", "--", "-5"}, "'revert' takes a positive number, not '-5'"},
-      {{"revert", "1", "-x"}, "unknown option '-x'"},
+      {{"log", "-n"}, "option '-n' needs a number", Kind::Log, {}, {}, false, 0, false},
+      {{"log", "-n", "0"},
+       "'-n' takes a positive number, not '0'",
+       Kind::Log,
+       {},
+       {},
+       false,
+       0,
+       false},
+      {{"log", "-n", "2x"}, "'-n' takes a positive number", Kind::Log, {}, {}, false, 0, false},
+      {{"log", "NOSUCHKEY"}, "unknown key 'NOSUCHKEY'", Kind::Log, {}, {}, false, 0, false},
+      {{"log", "a", "b"}, "'log' takes 0 operands or 1, not 2", Kind::Log, {}, {}, false, 0, false},
+      {{"log", "--force"}, "'log' takes no option '--force'", Kind::Log, {}, {}, false, 0, false},
+      {{"revert"}, "'revert' takes 1 operand, not 0", Kind::Log, {}, {}, false, 0, false},
+      {{"revert", "--json", "1"},
+       "'revert' takes no option '--json'",
+       Kind::Log,
+       {},
+       {},
+       false,
+       0,
+       false},
+      {{"revert", "-5"}, "unknown option '-5'", Kind::Log, {}, {}, false, 0, false},
+      {{"revert", "--", "-5"},
+       "'revert' takes a positive number, not '-5'",
+       Kind::Log,
+       {},
+       {},
+       false,
+       0,
+       false},
+      {{"revert", "1", "-x"}, "unknown option '-x'", Kind::Log, {}, {}, false, 0, false},
   };
   for (const HistoryCase& c : cases) {
     std::string line;
@@ -281,7 +304,7 @@ TEST(ParseHistoryArguments, LogAndRevertTheirOptionsAndOperands) {
     EXPECT_EQ(command->session, c.session);
     EXPECT_EQ(command->force, c.force);
   }
-  for (const std::vector<std::string> other :
+  for (const std::vector<std::string>& other :
        {std::vector<std::string>{"list"}, {"log", "--help"}, {"-V", "revert", "1"}, {}})
     EXPECT_FALSE(cli::ParseHistoryArguments(other).has_value());
 }

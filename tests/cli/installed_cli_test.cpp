@@ -422,7 +422,7 @@ TEST_F(InstalledCli, ALibraryPlantedInTheWorkingFolderIsNeverLoaded) {
 class StoreGroupMember {
  public:
   StoreGroupMember()
-      : group_("rvh" + std::to_string(::getpid())), user_("rvhm" + std::to_string(::getpid())) {
+      : group_(QString("rvh%1").arg(::getpid())), user_(QString("rvhm%1").arg(::getpid())) {
     made_ = RunProgram("groupadd", {group_}).exitCode == 0 &&
             RunProgram("useradd",
                        {"--no-create-home", "--gid", group_, "--shell", "/usr/sbin/nologin", user_})
