@@ -2,9 +2,10 @@
 // SPDX-License-Identifier: MIT
 // Reading and writing the 26 catalogue values through the engine link against the real
 // engine library, installed into a temporary tree laid out like an installed prefix,
-// beside the floors of the same work done by hand in the same run: loading and really
-// releasing that library, opening the store, and one row read or one durable one-row
-// commit per value.
+// beside the floors of the same work done by hand in the same run: the floor library
+// loaded, the pages the engine library touches in a cycle touched in it, and released
+// (floor_pages.h), and each value looked up, or changed in a durable commit, by its node
+// path and entry name on a store of the engine's schema (floor_lookup.h).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <sqlite3.h>
@@ -13,6 +14,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,13 +24,15 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "EngineLink.h"
 #include "LibraryLoader.h"
 #include "Registry.h"
 #include "SettingsCatalogue.h"
 #include "bcDBEinit.h"
-#include "one_row_floor.h"
+#include "floor_lookup.h"
+#include "floor_pages.h"
 
 namespace {
 
@@ -104,15 +108,59 @@ void check(int rc, sqlite3* db) {
     throw std::runtime_error(db ? sqlite3_errmsg(db) : "sqlite failure");
 }
 
-// Loading and releasing the engine library, as the link does around every value: the
-// library really goes at each release, so each load maps it again.
-struct LoadedLibrary {
-  void* handle = dlopen(installation().library().c_str(), RTLD_NOW | RTLD_LOCAL);
-  LoadedLibrary() {
-    if (!handle) throw std::runtime_error(dlerror());
+// The pages the engine library touches in one cycle, recorded once.
+const FloorTouches& engineTouches() {
+  static const auto touches = [] {
+    auto recorded = std::make_unique<FloorTouches>();
+    if (!floor_record_engine_cycle(installation().library().c_str(), "\\SYSTEM\\INIT\\",
+                                   recorded.get()))
+      throw std::runtime_error("the engine library's pages could not be recorded");
+    return recorded;
+  }();
+  return *touches;
+}
+
+// The floor of loading and releasing the engine library, as the link does around every
+// value: the floor library loaded, the engine's pages touched in it, and really released.
+class FloorLibrary {
+ public:
+  FloorLibrary() : handle_(dlopen(FLOOR_LIBRARY, RTLD_NOW | RTLD_LOCAL)) {
+    if (!handle_ || !floor_library_pages(handle_, &pages_))
+      throw std::runtime_error("the floor library could not be loaded");
+    floor_touch(&pages_, &engineTouches());
   }
-  ~LoadedLibrary() { dlclose(handle); }
+  ~FloorLibrary() { dlclose(handle_); }
+  FloorLibrary(const FloorLibrary&) = delete;
+  FloorLibrary& operator=(const FloorLibrary&) = delete;
+
+ private:
+  void* handle_;
+  LibraryPages pages_{};
 };
+
+// A catalogue value's node path and entry name.
+struct ValuePath {
+  std::string node;
+  std::string entry;
+};
+
+std::vector<ValuePath> catalogueValuePaths() {
+  std::vector<ValuePath> paths;
+  for (const auto* row : settings::EngineTransferRows(false)) {
+    const std::string address(row->address);
+    const auto split = address.find(';');
+    paths.push_back({address.substr(0, split), address.substr(split + 1)});
+  }
+  return paths;
+}
+
+// The least a reading needs of the store: opened, the value looked up by its path, closed.
+void LookUp(const std::string& store, const ValuePath& path) {
+  char value[DBI_CFG_VALUE_SIZE];
+  if (!floor_look_up(store.c_str(), path.node.c_str(), path.entry.c_str(), value, sizeof value))
+    throw std::runtime_error("the floor found no " + path.entry + " in " + store);
+  benchmark::DoNotOptimize(value);
+}
 
 struct Database {
   sqlite3* db = nullptr;
@@ -131,18 +179,13 @@ void BM_Read26Values(benchmark::State& state) {
       benchmark::DoNotOptimize(dbe::GetConfigParam(engine, std::string(row->address)));
 }
 
-// The least a reading needs of the store: opened, one row read, closed.
-void ReadOneRow(const std::string& store) {
-  if (!floor_read_one_row(store.c_str()))
-    throw std::runtime_error("the floor could not read a row of " + store);
-}
-
 void BM_Read26Floor(benchmark::State& state) {
   const std::string store = installation().store();
+  const std::vector<ValuePath> paths = catalogueValuePaths();
   for (auto _ : state)
-    for (int i = 0; i < 26; ++i) {
-      LoadedLibrary library;
-      ReadOneRow(store);
+    for (const ValuePath& path : paths) {
+      FloorLibrary library;
+      LookUp(store, path);
     }
 }
 
@@ -161,26 +204,71 @@ void Write26Values(benchmark::State& state, dbe::Engine& engine) {
 
 void BM_Write26Values(benchmark::State& state) { Write26Values(state, installation().engine()); }
 
-void BM_Write26Floor(benchmark::State& state) {
-  const std::string path = installation().file("floor.db").string();
-  {
-    Database setup(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    setup.exec(
-        "CREATE TABLE IF NOT EXISTS entry(id INTEGER PRIMARY KEY, value TEXT);"
-        "INSERT OR REPLACE INTO entry VALUES(1, 'x');");
+// A copy of the engine's store for the write floors, so that they change no value the
+// engine benchmarks read, with the engine's durability: the journal's removal reaches the
+// folder too.
+class FloorStore {
+ public:
+  explicit FloorStore(const char* name) : path_(installation().file(name).string()) {
+    fs::copy_file(installation().store(), path_, fs::copy_options::overwrite_existing);
   }
-  const char* const changes[] = {
-      "BEGIN IMMEDIATE; UPDATE entry SET value = 'y' WHERE id = 1; COMMIT;",
-      "BEGIN IMMEDIATE; UPDATE entry SET value = 'x' WHERE id = 1; COMMIT;"};
-  std::size_t commit = 0;
-  for (auto _ : state)
-    for (int i = 0; i < 26; ++i) {
-      LoadedLibrary library;
-      Database db(path, SQLITE_OPEN_READWRITE);
-      // The engine's durability: the journal's removal reaches the folder too.
-      db.exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA;");
-      db.exec(changes[commit++ % 2]);  // every commit changes the row, as above
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// An open floor store in one write transaction; Change() sets a value found by its path.
+class FloorChange {
+ public:
+  explicit FloorChange(const std::string& path) : db_(path, SQLITE_OPEN_READWRITE) {
+    db_.exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA; BEGIN IMMEDIATE");
+    check(sqlite3_prepare_v2(db_.db, FLOOR_CHILD_NODE, -1, &child_, nullptr), db_.db);
+    check(sqlite3_prepare_v2(db_.db,
+                             "UPDATE entries SET value = ?1 WHERE parent = ?2"
+                             " AND name = ?3 COLLATE NOCASE AND is_node = 0",
+                             -1, &update_, nullptr),
+          db_.db);
+  }
+  ~FloorChange() {
+    sqlite3_finalize(update_);
+    sqlite3_finalize(child_);
+  }
+  FloorChange(const FloorChange&) = delete;
+  FloorChange& operator=(const FloorChange&) = delete;
+
+  void Change(const ValuePath& path, const std::string& value) {
+    const std::int64_t node = floor_find_node(child_, path.node.c_str());
+    sqlite3_bind_text(update_, 1, value.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(update_, 2, node);
+    sqlite3_bind_text(update_, 3, path.entry.c_str(), -1, SQLITE_TRANSIENT);
+    check(sqlite3_step(update_), db_.db);
+    sqlite3_reset(update_);
+    if (sqlite3_changes(db_.db) != 1)
+      throw std::runtime_error("the floor changed no " + path.entry);
+  }
+  void Commit() { db_.exec("COMMIT"); }
+
+ private:
+  Database db_;
+  sqlite3_stmt* child_ = nullptr;
+  sqlite3_stmt* update_ = nullptr;
+};
+
+void BM_Write26Floor(benchmark::State& state) {
+  const FloorStore store("floor.db");
+  const std::vector<ValuePath> paths = catalogueValuePaths();
+  const std::string passValues[] = {"1", "2"};  // every commit changes the value, as above
+  std::size_t pass = 0;
+  for (auto _ : state) {
+    const std::string& value = passValues[pass++ % 2];
+    for (const ValuePath& path : paths) {
+      FloorLibrary library;
+      FloorChange change(store.path());
+      change.Change(path, value);
+      change.Commit();
     }
+  }
 }
 
 void Installation::addEntries(long count, int where) const {
@@ -299,33 +387,16 @@ void BM_Session26Values(benchmark::State& state) {
 }
 
 void BM_Session26Floor(benchmark::State& state) {
-  const std::string path = installation().file("session-floor.db").string();
-  {
-    Database setup(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    setup.exec(
-        "CREATE TABLE IF NOT EXISTS entry(id INTEGER PRIMARY KEY, value TEXT);"
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 26)"
-        " INSERT OR REPLACE INTO entry SELECT i, 'x' FROM n;");
-  }
-  const char* const values[] = {"y", "x"};
+  const FloorStore store("session-floor.db");
+  const std::vector<ValuePath> paths = catalogueValuePaths();
+  const std::string passValues[] = {"3", "4"};
   std::size_t pass = 0;
   for (auto _ : state) {
-    LoadedLibrary library;
-    Database db(path, SQLITE_OPEN_READWRITE);
-    db.exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA; BEGIN IMMEDIATE");
-    sqlite3_stmt* update = nullptr;
-    check(sqlite3_prepare_v2(db.db, "UPDATE entry SET value = ?1 WHERE id = ?2", -1, &update,
-                             nullptr),
-          db.db);
-    const char* value = values[pass++ % 2];
-    for (int id = 1; id <= 26; ++id) {
-      sqlite3_bind_text(update, 1, value, -1, SQLITE_STATIC);
-      sqlite3_bind_int(update, 2, id);
-      check(sqlite3_step(update), db.db);
-      sqlite3_reset(update);
-    }
-    sqlite3_finalize(update);
-    db.exec("COMMIT");
+    const std::string& value = passValues[pass++ % 2];
+    FloorLibrary library;
+    FloorChange change(store.path());
+    for (const ValuePath& path : paths) change.Change(path, value);
+    change.Commit();
   }
 }
 
@@ -338,15 +409,14 @@ void BM_EngineCycle(benchmark::State& state) {
     benchmark::DoNotOptimize(dbe::GetConfigParam(engine, "\\SYSTEM\\INIT\\;MEMSIZE"));
 }
 
-// Its floor: a library of the engine library's size that does nothing, loaded and really
-// released, and the store opened for one SELECT of one row and closed.
+// Its floor: the floor library loaded, the engine's pages touched in it, and really
+// released, and the store opened for the value's look-up by its path and closed.
 void BM_EngineCycleFloor(benchmark::State& state) {
   const std::string store = installation().store();
+  const ValuePath memsize{"\\SYSTEM\\INIT\\", "MEMSIZE"};
   for (auto _ : state) {
-    void* handle = dlopen(EMPTY_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) throw std::runtime_error(dlerror());
-    ReadOneRow(store);
-    dlclose(handle);
+    FloorLibrary library;
+    LookUp(store, memsize);
   }
 }
 

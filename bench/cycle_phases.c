@@ -6,11 +6,12 @@
  * cycle, in microseconds.
  *   cycle: load (dlopen and the look-ups), start (DbiInitFn), read (a cursor opened on
  *          NODE, walked to its end, closed), stop (DbiExit), release (dlclose)
- *   floor: load (an empty library of the same size), SQLite (the store opened, one row
- *          read, closed), release
+ *   floor: load (the floor library, of the engine library's make-up), touch (in it, the
+ *          pages the engine library touches in a cycle), SQLite (the store opened, ENTRY
+ *          looked up by NODE and its name, closed), release
  * The program holds the libraries the engine library needs, as the window and the command
  * line do, so that a load maps only the engine library.
- *   ravelstone_cycle_phases LIBRARY EMPTY_LIBRARY STORE NODE CYCLES ROUNDS */
+ *   ravelstone_cycle_phases LIBRARY FLOOR_LIBRARY STORE NODE ENTRY CYCLES ROUNDS */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -22,9 +23,10 @@
 #include <unistd.h>
 
 #include "dbe32_functions.h"
-#include "one_row_floor.h"
+#include "floor_lookup.h"
+#include "floor_pages.h"
 
-enum { kCyclePhases = 5, kFloorPhases = 3, kMaxRounds = 101 };
+enum { kCyclePhases = 5, kFloorPhases = 4, kMaxRounds = 101 };
 
 static double now_us(void) {
   struct timespec t;
@@ -71,20 +73,41 @@ static int run_cycles(const char *library, const char *node, int cycles, double 
   return 1;
 }
 
-static int run_floors(const char *empty, const char *store, int cycles, double *phases) {
+struct Floor {
+  const char *library, *store, *node, *entry;
+  const struct FloorTouches *touches;
+};
+
+static int run_floors(const struct Floor *floor, int cycles, double *phases) {
+  static struct LibraryPages pages;
   for (int i = 0; i < cycles; ++i) {
     double t[kFloorPhases + 1];
     t[0] = now_us();
-    void *handle = dlopen(empty, RTLD_NOW | RTLD_LOCAL);
+    void *handle = dlopen(floor->library, RTLD_NOW | RTLD_LOCAL);
     if (handle == NULL) return 0;
     t[1] = now_us();
-    if (!floor_read_one_row(store)) return 0;
+    if (!floor_library_pages(handle, &pages)) return 0;
+    floor_touch(&pages, floor->touches);
     t[2] = now_us();
-    dlclose(handle);
+    char value[DBI_CFG_VALUE_SIZE];
+    if (!floor_look_up(floor->store, floor->node, floor->entry, value, sizeof value)) return 0;
     t[3] = now_us();
+    dlclose(handle);
+    t[4] = now_us();
     for (int p = 0; p < kFloorPhases; ++p) phases[p] += (t[p + 1] - t[p]) / cycles;
   }
   return 1;
+}
+
+/* The pages of the floor library present after its touch, to show that they match. */
+static int floor_pages_touched(const struct Floor *floor, struct FloorTouches *touched) {
+  void *handle = dlopen(floor->library, RTLD_NOW | RTLD_LOCAL);
+  static struct LibraryPages pages;
+  const int ok = handle != NULL && floor_library_pages(handle, &pages);
+  if (ok) floor_touch(&pages, floor->touches);
+  const int recorded = ok && floor_record_touches(&pages, touched);
+  if (handle != NULL) dlclose(handle);
+  return recorded;
 }
 
 /* A fresh page of a file mapped, read and unmapped, and a fresh page of memory written: what
@@ -119,24 +142,41 @@ static void print_memory_costs(const char *file) {
       fault / kTimes, unmap / kTimes, fresh);
 }
 
+static void print_pages(const char *what, const struct FloorTouches *touches) {
+  int kinds[kFloorKinds] = {0}, written = 0;
+  for (int t = 0; t < touches->count; ++t) {
+    ++kinds[touches->touch[t].kind];
+    written += touches->touch[t].write;
+  }
+  printf("%s: %d KiB (read-only %d, code %d, relocated %d, writable %d pages; %d written)\n", what,
+         floor_touched_kib(touches), kinds[kFloorReadOnly], kinds[kFloorCode],
+         kinds[kFloorRelocated], kinds[kFloorWritable], written);
+}
+
 int main(int argc, char **argv) {
-  if (argc != 7) {
-    fprintf(stderr, "usage: %s LIBRARY EMPTY_LIBRARY STORE NODE CYCLES ROUNDS\n", argv[0]);
+  if (argc != 8) {
+    fprintf(stderr, "usage: %s LIBRARY FLOOR_LIBRARY STORE NODE ENTRY CYCLES ROUNDS\n", argv[0]);
     return 2;
   }
-  const int cycles = atoi(argv[5]);
-  const int rounds = atoi(argv[6]);
+  const int cycles = atoi(argv[6]);
+  const int rounds = atoi(argv[7]);
   if (cycles < 1 || rounds < 1 || rounds > kMaxRounds) {
     fprintf(stderr, "CYCLES must be at least 1 and ROUNDS 1 to %d\n", kMaxRounds);
     return 2;
   }
   /* Holds SQLite mapped from the start, as a program linked against it does. */
   if (sqlite3_libversion_number() <= 0) return 1;
+  static struct FloorTouches touches, floor_touched;
+  if (!floor_record_engine_cycle(argv[1], argv[4], &touches)) {
+    fprintf(stderr, "the engine library's pages could not be recorded\n");
+    return 1;
+  }
+  const struct Floor floor = {argv[2], argv[3], argv[4], argv[5], &touches};
   static double cycle[kCyclePhases][kMaxRounds], floor_[kFloorPhases][kMaxRounds];
   static double cycle_total[kMaxRounds], floor_total[kMaxRounds];
   for (int r = 0; r < rounds; ++r) {
     double c[kCyclePhases] = {0}, f[kFloorPhases] = {0};
-    if (!run_cycles(argv[1], argv[4], cycles, c) || !run_floors(argv[2], argv[3], cycles, f)) {
+    if (!run_cycles(argv[1], argv[4], cycles, c) || !run_floors(&floor, cycles, f)) {
       fprintf(stderr, "a cycle or its floor failed\n");
       return 1;
     }
@@ -144,7 +184,7 @@ int main(int argc, char **argv) {
     for (int p = 0; p < kFloorPhases; ++p) floor_total[r] += floor_[p][r] = f[p];
   }
   static const char *const cycle_names[kCyclePhases] = {"load", "start", "read", "stop", "release"};
-  static const char *const floor_names[kFloorPhases] = {"load", "SQLite", "release"};
+  static const char *const floor_names[kFloorPhases] = {"load", "touch", "SQLite", "release"};
   printf("| cycle | µs | floor | µs |\n|---|---:|---|---:|\n");
   for (int p = 0; p < kCyclePhases; ++p) {
     printf("| %s | %.1f |", cycle_names[p], median(cycle[p], rounds));
@@ -154,8 +194,11 @@ int main(int argc, char **argv) {
       printf(" | |\n");
   }
   const double total = median(cycle_total, rounds), floor_sum = median(floor_total, rounds);
-  printf("| whole cycle | %.1f | whole floor | %.1f |\n\nratio: %.2fx\n", total, floor_sum,
+  printf("| whole cycle | %.1f | whole floor | %.1f |\n\nratio: %.2fx\n\n", total, floor_sum,
          total / floor_sum);
+  print_pages("pages of the engine library present after a cycle", &touches);
+  if (floor_pages_touched(&floor, &floor_touched))
+    print_pages("pages of the floor library present after its touch", &floor_touched);
   print_memory_costs(argv[1]);
   return 0;
 }

@@ -14,7 +14,7 @@ work=$(mktemp -d /tmp/ravelstone-cycle-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 unset DISPLAY WAYLAND_DISPLAY
 
-cmake --build "$build" --target ravelstone-cli dbe32 ravelstone_empty_library \
+cmake --build "$build" --target ravelstone-cli dbe32 ravelstone_floor_library \
   ravelstone_cycle_phases >/dev/null
 cmake --install "$build" --prefix "$work/prefix" --strip >/dev/null
 library=$(find "$work/prefix" -name DBE32.DLL | head -n 1)
@@ -23,5 +23,5 @@ store=$(find "$work/prefix" -name DBE32.CFG | head -n 1)
 # An installed machine.reg was written long before: let this one settle as well, so the
 # program reads it as it would there.
 sleep 3
-"$build/bench/ravelstone_cycle_phases" "$library" "$build/bench/libravelstone_empty_library.so" \
-  "$store" "\\SYSTEM\\INIT\\" "$cycles" "$rounds"
+"$build/bench/ravelstone_cycle_phases" "$library" "$build/bench/libravelstone_floor_library.so" \
+  "$store" "\\SYSTEM\\INIT\\" MEMSIZE "$cycles" "$rounds"

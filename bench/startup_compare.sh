@@ -10,8 +10,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 pairs=${2:-15}
 
+# The display does not reset when a timed program's window closes: a timer connecting
+# during a reset would find no display.
 if [[ -z ${DISPLAY:-} ]]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$build" "$pairs"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash "$0" "$build" "$pairs"
 fi
 
 cmake --build "$build" --target ravelstone dbe32 ravelstone_bare_window ravelstone_map_timer >/dev/null

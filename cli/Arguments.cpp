@@ -15,6 +15,8 @@ constexpr const char* kStandardInput = "/dev/stdin";
 
 enum class Option { None, Verbose, Json };
 
+constexpr std::size_t kAnyNumber = static_cast<std::size_t>(-1);
+
 struct CommandShape {
   CommandKind kind;
   std::size_t minOperands;
@@ -26,7 +28,7 @@ const std::map<std::string, CommandShape>& Commands() {
   static const std::map<std::string, CommandShape> commands = {
       {"list", {CommandKind::List, 0, 0, Option::Json}},
       {"get", {CommandKind::Get, 1, 1, Option::None}},
-      {"set", {CommandKind::Set, 2, 2, Option::Verbose}},
+      {"set", {CommandKind::Set, 2, kAnyNumber, Option::Verbose}},
       {"export", {CommandKind::Export, 0, 1, Option::None}},
       {"import", {CommandKind::Import, 1, 1, Option::Verbose}},
       {"diff", {CommandKind::Diff, 1, 1, Option::None}},
@@ -84,6 +86,11 @@ std::string OperandCount(std::size_t count) {
 }
 
 void CheckOperandCount(const std::string& name, const CommandShape& shape, std::size_t count) {
+  if (shape.maxOperands == kAnyNumber) {
+    // set: KEY VALUE pairs
+    if (count >= shape.minOperands && count % 2 == 0) return;
+    throw UsageError("'" + name + "' takes KEY VALUE pairs, not " + OperandCount(count));
+  }
   if (count >= shape.minOperands && count <= shape.maxOperands) return;
   const std::string wanted =
       shape.minOperands == shape.maxOperands
@@ -115,6 +122,22 @@ const settings::CatalogueRow& EngineRow(const std::string& key, bool isWinNT) {
 std::string FalseTrueValue(const settings::CatalogueRow& row, const std::string& value) {
   if (std::optional<std::string> word = settings::FalseTrueWord(value)) return std::move(*word);
   throw UsageError(std::string(row.key) + " takes FALSE or TRUE, not '" + value + "'");
+}
+
+// The KEY VALUE pairs of set, every key checked before any value is stored; a key given
+// twice (in any letter case) is refused, as neither value could be said to win.
+std::vector<SetPair> SetPairs(const std::vector<std::string>& operands, bool isWinNT) {
+  std::vector<SetPair> pairs;
+  for (std::size_t i = 0; i + 1 < operands.size(); i += 2) {
+    SetPair pair{&EngineRow(operands[i], isWinNT), platform::ValidUtf8(operands[i + 1])};
+    for (const SetPair& earlier : pairs)
+      if (earlier.row == pair.row)
+        throw UsageError("key '" + std::string(pair.row->key) + "' given twice");
+    if (pair.row->kind == settings::ControlKind::FalseTrueBox)
+      pair.value = FalseTrueValue(*pair.row, pair.value);
+    pairs.push_back(std::move(pair));
+  }
+  return pairs;
 }
 
 // Help or version when any option asks for it, the first one asked winning.
@@ -160,10 +183,7 @@ Command ParseArguments(const std::vector<std::string>& arguments, bool isWinNT) 
       command.row = &EngineRow(operands[0], isWinNT);
       break;
     case CommandKind::Set:
-      command.row = &EngineRow(operands[0], isWinNT);
-      command.value = platform::ValidUtf8(operands[1]);
-      if (command.row->kind == settings::ControlKind::FalseTrueBox)
-        command.value = FalseTrueValue(*command.row, command.value);
+      command.pairs = SetPairs(operands, isWinNT);
       break;
     case CommandKind::Export:
       if (!operands.empty() && operands[0] != "-") command.file = operands[0];

@@ -14,10 +14,16 @@ namespace cli {
 
 enum class CommandKind { Help, Version, List, Get, Set, Export, Import, Diff };
 
+// One value `set` is to store.
+struct SetPair {
+  const settings::CatalogueRow* row = nullptr;
+  std::string value;  // UTF-8
+};
+
 struct Command {
   CommandKind kind = CommandKind::Help;
-  const settings::CatalogueRow* row = nullptr;  // get, set
-  std::string value;                            // set: UTF-8
+  const settings::CatalogueRow* row = nullptr;  // get
+  std::vector<SetPair> pairs;                   // set: in the order given, each key once
   // export (empty: standard output), import, diff ("/dev/stdin" for -); the file
   // system's bytes
   std::string file;

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "Commands.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "AnsiText.h"
@@ -62,22 +63,49 @@ std::string ChangedKeys(CommandServices& services, const settings::Rows& rows,
   return keys;
 }
 
+// Every pair in the command's one engine session: all values are checked before the
+// first is sent, and the session's stop stores them together or none.
 std::string Set(const Command& command, CommandServices& services) {
-  const settings::Rows rows{command.row};
+  settings::Rows rows;
   TextTable values;
-  values.show(*command.row, command.value);
+  for (const SetPair& pair : command.pairs) {
+    rows.push_back(pair.row);
+    values.show(*pair.row, pair.value);
+  }
   const std::string changed =
       command.verbose ? ChangedKeys(services, rows, settings::EngineValues(rows, values)) : "";
   settings::ValuesToEngine(services.config, rows, values);
   return changed;
 }
 
-// The engine's values through the settings-file writer: into the file, or into a new
-// text for standard output.
+// The settings file's rows the engine of this platform does not hold (the other platform's
+// shared-memory location) keep what the file holds, or are empty in a new file, so that
+// the file has every key the window reads.
+void KeepOtherPlatformKeys(const Command& command, CommandServices& services,
+                           const settings::Rows& rows, settings::SettingValues& values) {
+  const settings::Rows engineRows = settings::EngineTransferRows(services.isWinNT);
+  settings::Rows others;
+  for (const settings::CatalogueRow* row : rows)
+    if (std::find(engineRows.begin(), engineRows.end(), row) == engineRows.end())
+      others.push_back(row);
+  settings::FileKeys held(others.size());
+  if (!command.file.empty()) {
+    try {
+      held = settings::ReadFileKeys(services.profile, command.file, others);
+    } catch (const settings::SettingsFileReadError&) {
+      // a new file, or one the write then reports on
+    }
+  }
+  for (std::size_t i = 0; i < others.size(); ++i) values.show(*others[i], held[i].value_or(""));
+}
+
+// The engine's values through the settings-file writer, with every key of the file as
+// the window writes it: into the file, or into a new text for standard output.
 std::string Export(const Command& command, CommandServices& services) {
-  const settings::Rows rows = settings::EngineTransferRows(services.isWinNT);
+  const settings::Rows rows = settings::FileTransferRows();
   settings::ValueTable values;
-  settings::EngineToValues(services.config, rows, values);
+  KeepOtherPlatformKeys(command, services, rows, values);
+  settings::EngineToValues(services.config, settings::EngineTransferRows(services.isWinNT), values);
   if (!command.file.empty()) {
     settings::ValuesToFile(services.profile, command.file, rows, values);
     return {};
@@ -171,8 +199,9 @@ to and from a settings file, without a display.
 Commands:
   list [--json]        every setting the engine holds, KEY=value (or JSON)
   get KEY              print one value
-  set [-v] KEY VALUE   store one value
-  export [FILE|-]      the engine's 26 values as a settings file (-: output)
+  set [-v] KEY VALUE [KEY VALUE...]
+                       store the values given, all of them or none
+  export [FILE|-]      the engine's values as a settings file, all 27 keys (-: output)
   import [-v] FILE|-   store a settings file's 26 values, all of them or none
   diff FILE|-          what import would change: KEY: engine-value -> file-value
 

@@ -14,6 +14,7 @@
 #include "Commands.h"
 #include "ConfigAccess.h"
 #include "EngineLink.h"
+#include "EngineSession.h"
 #include "ErrorOutput.h"
 #include "Exceptions.h"
 #include "FileSystem.h"
@@ -46,37 +47,6 @@ bool PrintOutput(const std::string& text) {
   return false;
 }
 
-// The start-up's engine check, held for the whole command: the engine stays started
-// (and its library loaded) between the values, each of which still starts and stops it
-// as in the window, rather than loading the library again for every value. The engine
-// keeps a process's changes together from its first start to its last stop, so this one
-// session is the command's transaction: its stop stores every change or none. No
-// application object is made: a short run would spend most of its time there.
-class HeldEngineStart {
- public:
-  explicit HeldEngineStart(dbe::Engine& engine)
-      : engine_(engine),
-        startStatus_(engine.DbiInit(nullptr)),
-        started_(startStatus_ == DBIERR_NONE) {}
-  ~HeldEngineStart() { Stop(); }
-  HeldEngineStart(const HeldEngineStart&) = delete;
-  HeldEngineStart& operator=(const HeldEngineStart&) = delete;
-
-  DBIResult startStatus() const { return startStatus_; }
-
-  // Stops the engine once; the status of that stop, or success when it was not started.
-  DBIResult Stop() {
-    if (!started_) return DBIERR_NONE;
-    started_ = false;
-    return engine_.DbiExit();
-  }
-
- private:
-  dbe::Engine& engine_;
-  DBIResult startStatus_;
-  bool started_;
-};
-
 std::string EngineErrorText(DBIResult status) {
   return platform::fromAnsi(dbe::EDBEngineError(status).message());
 }
@@ -99,30 +69,6 @@ void PrintMissingRecord(const std::string& registryPath) {
                                         settings::FileNameText(registryPath) + " does not exist"));
 }
 
-// The engine's values, counting the changes sent in this session.
-class CountingConfigAccess : public dbe::ConfigAccess {
- public:
-  explicit CountingConfigAccess(dbe::ConfigAccess& config) : config_(config) {}
-  std::string get(const std::string& address) override { return config_.get(address); }
-  void set(const std::string& address, const std::string& value) override {
-    config_.set(address, value);
-    ++changes_;
-  }
-  int changes() const { return changes_; }
-
- private:
-  dbe::ConfigAccess& config_;
-  int changes_ = 0;
-};
-
-// Ends the process without the session's last stop, which the engine takes as a session
-// that never finished: none of its changes is stored. A stop here would store the
-// changes sent before the failure.
-[[noreturn]] void EndWithoutStoring() {
-  std::fflush(stdout);
-  std::_Exit(kFailure);
-}
-
 // What a command does inside its engine session, and what it prints after the session's
 // commit (added to what it printed inside).
 struct EngineWork {
@@ -136,28 +82,27 @@ int RunOnEngine(bool storesAll, const EngineWork& work) {
   const auto registry = platform::makeRegistryFile(registryPath);
   const auto loader = platform::makeSystemLibraryLoader();
   dbe::EngineLink engine(*loader, *registry);
-  HeldEngineStart start(engine);
-  if (start.startStatus() != DBIERR_NONE) {
+  // Every failure from here on abandons the session, so that none of its changes is stored.
+  cli::EngineSession session(engine, kFailure);
+  if (session.startStatus() != DBIERR_NONE) {
     // The window's message for an engine that does not start.
-    PrintFailure(storesAll, EngineErrorText(start.startStatus()));
+    PrintFailure(storesAll, EngineErrorText(session.startStatus()));
     PrintMissingRecord(registryPath);
     return kFailure;
   }
 
-  dbe::EngineConfigAccess engineConfig(engine);
-  CountingConfigAccess config(engineConfig);
+  dbe::EngineConfigAccess config(engine);
   cli::CommandOutput output;
   try {
     output = work.inSession(engine, config);
   } catch (const std::exception& e) {
     PrintFailure(storesAll, settings::MessageText(e));
-    if (config.changes() > 0) EndWithoutStoring();
-    return kFailure;
+    session.Abandon();
   }
   // The last stop stores the command's changes; one that fails is a failure of the
   // command, as it is of the window's start-up check. Nothing is printed before it, so
   // that what import and set print has been stored.
-  if (const DBIResult stopStatus = start.Stop(); stopStatus != DBIERR_NONE) {
+  if (const DBIResult stopStatus = session.Commit(); stopStatus != DBIERR_NONE) {
     PrintFailure(storesAll, EngineErrorText(stopStatus));
     return kFailure;
   }

@@ -4,7 +4,8 @@
 // the public reader and writer only:
 // - a read never fails, gives at most 2047 characters and never a line break, and what
 //   it gives can be written back; writing back a stored value changes nothing;
-// - a write that is accepted sets its own key, which then reads back;
+// - a write that is accepted sets its own key, which then reads back exactly, blanks and
+//   quotes at its ends included;
 // - a write changes the text in one place only, and removes no line end there, so every
 //   other line stays as it was;
 // - any other key (the probe) reads the same before and after the write.
@@ -39,13 +40,10 @@ bool sameName(std::string_view a, std::string_view b) {
   return equalsIgnoringAsciiCase(trimBlanks(a), trimBlanks(b));
 }
 
-// A value comes back as written when a read has nothing to strip from either end and
-// nothing to cut.
+// The writer encloses a value a read would strip, so every value comes back as written
+// unless a read has to cut it.
 bool readsBackUnchanged(std::string_view value) {
-  if (value.size() > platform::kProfileReadMax) return false;
-  if (value.empty()) return true;
-  const auto atEdge = [](char c) { return c == ' ' || c == '\t' || c == '"' || c == '\''; };
-  return !atEdge(value.front()) && !atEdge(value.back());
+  return value.size() <= platform::kProfileReadMax;
 }
 
 void checkRead(const std::string& text, const std::string& section, const std::string& key) {

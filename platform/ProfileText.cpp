@@ -92,6 +92,17 @@ std::string_view withoutMatchingQuotes(std::string_view value) {
   return value;
 }
 
+// The text after "=" that reads back as exactly `value`: the value as it is, or enclosed
+// in one pair of double quotes when a read would otherwise strip its ends (a blank at
+// either end, or the same quote at both). Any value so enclosed reads back whole, since a
+// read strips the blanks outside the pair and then the pair alone.
+std::string valueAsWritten(std::string_view value) {
+  const bool wouldLoseEnds = !value.empty() && (isBlank(value.front()) || isBlank(value.back()) ||
+                                                withoutMatchingQuotes(value) != value);
+  if (!wouldLoseEnds) return std::string(value);
+  return "\"" + std::string(value) + "\"";
+}
+
 bool isWritableEntry(std::string_view section, std::string_view key, std::string_view value) {
   return section.find(']') == std::string_view::npos && !holdsLineBreak(section) && !key.empty() &&
          key.find('=') == std::string_view::npos && key.front() != '[' && key.front() != ';' &&
@@ -161,7 +172,8 @@ std::optional<std::string> profileWrite(std::string_view text, std::string_view 
   const auto withEnd =
       std::find_if(lines.begin(), lines.end(), [](const Line& l) { return !l.end.empty(); });
   const std::string lineEnd = withEnd != lines.end() ? withEnd->end : "\r\n";
-  const std::string keyLine = std::string(key) + "=" + std::string(value);
+  const std::string written = valueAsWritten(value);
+  const std::string keyLine = std::string(key) + "=" + written;
 
   const auto heading = std::find_if(lines.begin(), lines.end(),
                                     [&](const Line& l) { return isSectionNamed(l, section); });
@@ -178,10 +190,10 @@ std::optional<std::string> profileWrite(std::string_view text, std::string_view 
     if (meaning.kind == LineKind::Section) break;
     if (meaning.kind != LineKind::Key) continue;
     if (equalsIgnoringAsciiCase(meaning.name, key)) {
-      // A key that already holds the value keeps its line as the user wrote it.
+      // A key that already reads back as the value keeps its line as the user wrote it.
       if (withoutMatchingQuotes(meaning.value) == value) return std::string(text);
       std::string& line = lines[i].text;
-      line.replace(line.find('=') + 1, std::string::npos, value);
+      line.replace(line.find('=') + 1, std::string::npos, written);
       return joinLines(lines);
     }
     lastKeyLine = i;

@@ -34,9 +34,11 @@ inline constexpr std::size_t kProfileReadMax = 2047;
 std::string profileRead(std::string_view text, std::string_view section, std::string_view key,
                         std::string_view defaultValue);
 
-// Writing: `text` with `key` of `section` set to `value`. The first such key has the
-// text after its "=" replaced (the text stays as it is when the key already holds the
-// value, its blanks and quotes aside); a missing key is added after the section's last key
+// Writing: `text` with `key` of `section` set to `value`, so that a read gives back exactly
+// `value`: a value with a blank or tab at either end, or the same quote (" or ') at both,
+// is written enclosed in one pair of double quotes; every other value as it is. The first
+// such key has the text after its "=" replaced (the text stays as it is when the key
+// already reads back as the value); a missing key is added after the section's last key
 // line (or right after its heading); a missing section is added at the end of the text
 // with its heading and the key. New lines take the first line end found in the text
 // ("\r\n" when it has none). Every other line stays exactly as it was. Nothing when

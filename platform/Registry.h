@@ -3,6 +3,7 @@
 // Read-only access to the machine registry: keys, and values that keep their types.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -60,8 +61,14 @@ class RegistryFormatError : public std::runtime_error {
 // "Windows Registry Editor Version 5.00"), read as the registry editor imports it: a
 // value the editor would not import is passed over and reads as missing. Every openKey
 // sees the file as it is then: a parsed file is kept only while the path names the same
-// file with the same size and times, and only once its last change lies seconds before it
-// was read; a missing file holds no keys.
-std::unique_ptr<Registry> makeRegistryFile(std::string path);
+// file with the same size and times, and only once its last change lies `settleTime`
+// before it was read; a missing file holds no keys.
+//
+// A file's times move in the file system's own steps, which may be coarse (two seconds on
+// some): a change within the same step as an earlier one could leave every time as it
+// was. `settleTime` must be at least that step; the default serves every file system.
+inline constexpr std::chrono::nanoseconds kRegistrySettleTime = std::chrono::seconds(2);
+std::unique_ptr<Registry> makeRegistryFile(
+    std::string path, std::chrono::nanoseconds settleTime = kRegistrySettleTime);
 
 }  // namespace platform

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -533,20 +534,22 @@ bool sameVersion(const struct stat& read, const struct stat& now) {
          sameTime(read.st_mtim, now.st_mtim) && sameTime(read.st_ctim, now.st_ctim);
 }
 
-// A file's times move in the file system's own steps, which may be coarse: a change made
-// within the same step as an earlier one could leave every time as it was. A reading is
-// kept only when the file's last change lies well before the reading began, so that any
-// later change shows a later time.
-constexpr time_t kSettledSeconds = 2;
+std::chrono::nanoseconds sinceEpoch(const timespec& time) {
+  return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+}
 
-bool settledBefore(const struct stat& info, const timespec& readingBegan) {
-  const time_t latest = std::max(info.st_mtim.tv_sec, info.st_ctim.tv_sec);
-  return latest + kSettledSeconds < readingBegan.tv_sec;
+// Whether the file's last change lies more than `settleTime` before the reading began,
+// so that any later change shows a later time (see makeRegistryFile).
+bool settledBefore(const struct stat& info, const timespec& readingBegan,
+                   std::chrono::nanoseconds settleTime) {
+  const auto latest = std::max(sinceEpoch(info.st_mtim), sinceEpoch(info.st_ctim));
+  return latest + settleTime < sinceEpoch(readingBegan);
 }
 
 class FileRegistry : public Registry {
  public:
-  explicit FileRegistry(std::string path) : path_(std::move(path)) {}
+  FileRegistry(std::string path, std::chrono::nanoseconds settleTime)
+      : path_(std::move(path)), settleTime_(settleTime) {}
 
   std::unique_ptr<RegistryKey> openKey(std::string_view root,
                                        std::string_view path) const override {
@@ -600,7 +603,7 @@ class FileRegistry : public Registry {
         std::make_shared<const std::vector<KeySection>>(RegFileParser(text, path_).parse());
 
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (settledBefore(contents->info, readingBegan)) {
+    if (settledBefore(contents->info, readingBegan, settleTime_)) {
       kept_ = sections;
       keptInfo_ = contents->info;
     } else {
@@ -610,6 +613,7 @@ class FileRegistry : public Registry {
   }
 
   std::string path_;
+  std::chrono::nanoseconds settleTime_;
   mutable std::mutex mutex_;
   mutable std::shared_ptr<const std::vector<KeySection>> kept_;  // the last settled reading
   mutable struct stat keptInfo_ {};
@@ -617,8 +621,8 @@ class FileRegistry : public Registry {
 
 }  // namespace
 
-std::unique_ptr<Registry> makeRegistryFile(std::string path) {
-  return std::make_unique<FileRegistry>(std::move(path));
+std::unique_ptr<Registry> makeRegistryFile(std::string path, std::chrono::nanoseconds settleTime) {
+  return std::make_unique<FileRegistry>(std::move(path), settleTime);
 }
 
 }  // namespace platform

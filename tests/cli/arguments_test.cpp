@@ -23,6 +23,16 @@ struct Case {
   std::string errorPart;  // a part of the usage message, when refused
 };
 
+// The key and value of get or of a set of one pair.
+const char* KeyOf(const cli::Command& command) {
+  if (command.row != nullptr) return command.row->key.data();
+  return command.pairs.empty() ? nullptr : command.pairs[0].row->key.data();
+}
+
+std::string ValueOf(const cli::Command& command) {
+  return command.pairs.empty() ? std::string() : command.pairs[0].value;
+}
+
 TEST(ParseArguments, EachCommandItsOperandsAndTheirRules) {
   const std::vector<Case> cases = {
       {{"--help"}, false, true, CommandKind::Help, nullptr, {}, {}, {}},
@@ -136,8 +146,18 @@ TEST(ParseArguments, EachCommandItsOperandsAndTheirRules) {
       {{"list", "x"}, false, false, {}, nullptr, {}, {}, "'list' takes 0 operands, not 1"},
       {{"get"}, false, false, {}, nullptr, {}, {}, "'get' takes 1 operand, not 0"},
       {{"get", "MODE", "MODE"}, false, false, {}, nullptr, {}, {}, "'get' takes 1 operand, not 2"},
-      {{"set", "MODE"}, false, false, {}, nullptr, {}, {}, "'set' takes 2 operands, not 1"},
-      {{"set", "MODE", "1", "2"}, false, false, {}, nullptr, {}, {}, "not 3"},
+      {{"set", "MODE"}, false, false, {}, nullptr, {}, {}, "'set' takes KEY VALUE pairs, not 1"},
+      {{"set", "MODE", "1", "2"}, false, false, {}, nullptr, {}, {}, "not 3 operands"},
+      {{"set", "MODE", "1", "mode", "2"}, false, false, {}, nullptr, {}, {}, "'MODE' given twice"},
+      {{"set", "MODE", "1", "LOCALSHARE", "yes"},
+       false,
+       false,
+       {},
+       nullptr,
+       {},
+       {},
+       "FALSE or TRUE"},
+      {{"set", "MODE", "1", "NOSUCHKEY", "2"}, false, false, {}, nullptr, {}, {}, "unknown key"},
       {{"export", "a", "b"}, false, false, {}, nullptr, {}, {}, "takes 0 operands or 1, not 2"},
       {{"import"}, false, false, {}, nullptr, {}, {}, "'import' takes 1 operand, not 0"},
       {{"-x", "list"}, false, false, {}, nullptr, {}, {}, "unknown option '-x'"},
@@ -166,12 +186,12 @@ TEST(ParseArguments, EachCommandItsOperandsAndTheirRules) {
     const cli::Command command = cli::ParseArguments(c.arguments, c.isWinNT);
     EXPECT_EQ(command.kind, c.kind);
     if (c.key == nullptr) {
-      EXPECT_EQ(command.row, nullptr);
+      EXPECT_EQ(KeyOf(command), nullptr);
     } else {
-      ASSERT_NE(command.row, nullptr);
-      EXPECT_EQ(command.row->key, c.key);
+      ASSERT_NE(KeyOf(command), nullptr);
+      EXPECT_STREQ(KeyOf(command), c.key);
     }
-    EXPECT_EQ(command.value, c.value);
+    EXPECT_EQ(ValueOf(command), c.value);
     EXPECT_EQ(command.file, c.file);
   }
 }
@@ -219,7 +239,21 @@ TEST(ParseArguments, OptionsTheirEndAndStandardStreams) {
     EXPECT_EQ(command.verbose, c.verbose);
     EXPECT_EQ(command.json, c.json);
     EXPECT_EQ(command.file, c.file);
-    EXPECT_EQ(command.value, c.value);
+    EXPECT_EQ(ValueOf(command), c.value);
+  }
+}
+
+// Several pairs: each key's row and value, in the order given.
+TEST(ParseArguments, SetTakesSeveralPairs) {
+  const cli::Command command = cli::ParseArguments(
+      {"set", "--", "memsize", "64", "AMSTRING", " AM ", "localshare", "true", "MODE", "-1"},
+      false);
+  ASSERT_EQ(command.pairs.size(), 4u);
+  const std::pair<const char*, const char*> expected[] = {
+      {"MEMSIZE", "64"}, {"AMSTRING", " AM "}, {"LOCALSHARE", "TRUE"}, {"MODE", "-1"}};
+  for (std::size_t i = 0; i < command.pairs.size(); ++i) {
+    EXPECT_EQ(command.pairs[i].row->key, expected[i].first);
+    EXPECT_EQ(command.pairs[i].value, expected[i].second);
   }
 }
 

@@ -1,7 +1,9 @@
 // SPDX-FileCopyrightText: The Ravelstone developers
 // SPDX-License-Identifier: MIT
-// The installed command line against the installed engine library, each test on a
-// fresh install in a temporary prefix, run as a child process with no display.
+// The installed command line against the installed engine library, run as a child process
+// with no display. The cases share one tree, installed once in a temporary prefix, and run
+// one after the other; each starts on a store of its own, made afresh as at the first use
+// of a new installation.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sqlite3.h>
@@ -17,6 +19,7 @@
 #include <QTemporaryDir>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -70,19 +73,54 @@ std::map<std::string, std::string> Parse(const std::string& lines) {
   return values;
 }
 
+// A file of the installed tree moved aside for one test, and put back when it ends.
+class MovedAside {
+ public:
+  MovedAside(QString file, QString aside) : file_(std::move(file)), aside_(std::move(aside)) {
+    moved_ = QFile::rename(file_, aside_);
+  }
+  ~MovedAside() {
+    if (moved_) QFile::rename(aside_, file_);
+  }
+  MovedAside(const MovedAside&) = delete;
+  MovedAside& operator=(const MovedAside&) = delete;
+  bool moved() const { return moved_; }
+
+ private:
+  QString file_;
+  QString aside_;
+  bool moved_ = false;
+};
+
 class InstalledCli : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    tree_ = new QTemporaryDir;
+    ASSERT_TRUE(tree_->isValid());
+    const Result install = RunProgram(
+        RAVELSTONE_CMAKE_COMMAND, {"--install", RAVELSTONE_BUILD_DIR, "--prefix", tree_->path()});
+    ASSERT_EQ(install.exitCode, 0) << install.err;
+  }
+  static void TearDownTestSuite() {
+    delete tree_;
+    tree_ = nullptr;
+  }
+
+  // No store and none of the files beside it: the engine makes the store with its
+  // defaults at the test's first command, as at a new installation's first use.
   void SetUp() override {
     ASSERT_TRUE(work_.isValid());
-    const Result install =
-        RunProgram(RAVELSTONE_CMAKE_COMMAND,
-                   {"--install", RAVELSTONE_BUILD_DIR, "--prefix", work_.filePath("prefix")});
-    ASSERT_EQ(install.exitCode, 0) << install.err;
+    ASSERT_NE(tree_, nullptr);
+    const QDir storeFolder(Installed("var/lib/ravelstone"));
+    for (const QString& name : storeFolder.entryList(QDir::Files | QDir::Hidden))
+      ASSERT_TRUE(QFile::remove(storeFolder.filePath(name))) << name.toStdString();
   }
 
   Result Cli(const QStringList& arguments, const Streams& streams = {}) {
-    return RunProgram(work_.filePath("prefix/bin/ravelstone-cli"), arguments, streams);
+    return RunProgram(Installed("bin/ravelstone-cli"), arguments, streams);
   }
+  // A file of the shared installed tree.
+  static QString Installed(const QString& name) { return tree_->filePath(name); }
   std::map<std::string, std::string> Engine() {
     const Result list = Cli({"list"});
     EXPECT_EQ(list.exitCode, 0) << list.err;
@@ -115,8 +153,11 @@ class InstalledCli : public ::testing::Test {
     return text;
   }
 
-  QTemporaryDir work_;
+  QTemporaryDir work_;  // the test's own files
+  static QTemporaryDir* tree_;
 };
+
+QTemporaryDir* InstalledCli::tree_ = nullptr;
 
 TEST_F(InstalledCli, ImportStoresWhatReadIniThenSetConfigWouldOrNothingAtAll) {
   const std::string longValue(128, 'x');
@@ -195,13 +236,15 @@ TEST_F(InstalledCli, ImportStoresWhatReadIniThenSetConfigWouldOrNothingAtAll) {
 }
 
 // A failure the engine never sees (an entry gone from the store) after some values were
-// already sent: the whole command is one engine session, so none of them is stored.
+// already sent: the whole command is one engine session, which the failure abandons, so
+// none of them is stored. A failure that returned through the engine's last stop would
+// store MEMSIZE.
 TEST_F(InstalledCli, ImportThatFailsPartWayStoresNothing) {
   ASSERT_EQ(Cli({"list"}).exitCode, 0);  // makes the store
   const std::string before = Cli({"get", "MEMSIZE"}).out;
   WriteFile("site.INI", EditedExport({{"MEMSIZE", "MEMSIZE=77"}, {"AMSTRING", "AMSTRING=vm"}}));
   sqlite3* db = nullptr;
-  const std::string store = Path("prefix/var/lib/ravelstone/DBE32.CFG").toStdString();
+  const std::string store = Installed("var/lib/ravelstone/DBE32.CFG").toStdString();
   ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
   EXPECT_EQ(
       sqlite3_exec(db, "DELETE FROM entries WHERE name = 'PMSTRING'", nullptr, nullptr, nullptr),
@@ -253,6 +296,14 @@ TEST_F(InstalledCli, RefusedSetStoresNothingAndFileNamesKeepTheirCharacters) {
        "ravelstone-cli: The value of AMSTRING (System Formats Time Settings) holds a character "
        "that cannot be stored as single-byte text.\n"},
       {{"set", "LOCALSHARE", "1"}, 2, "Try 'ravelstone-cli --help'.\n"},
+      // several values: all of them or none
+      {{"set", "MEMSIZE", "64", "AMSTRING", QString(128, 'x')},
+       1,
+       "ravelstone-cli: The value of AMSTRING (System Formats Time Settings) is longer than 127 "
+       "characters.\n"},
+      {{"set", "MEMSIZE", "64", "memsize", "32"},
+       2,
+       "ravelstone-cli: key 'MEMSIZE' given twice\nTry 'ravelstone-cli --help'.\n"},
       {{"set", "AMSTRING", "a\nb"},
        1,
        "ravelstone-cli: The value of AMSTRING (System Formats Time Settings) holds a line "
@@ -280,7 +331,8 @@ TEST_F(InstalledCli, RefusedSetStoresNothingAndFileNamesKeepTheirCharacters) {
 }
 
 TEST_F(InstalledCli, WithoutTheEngineLibraryTheWindowsMessageAndStatusOne) {
-  ASSERT_TRUE(QFile::rename(Path("prefix/lib/ravelstone/DBE32.DLL"), Path("DBE32.DLL.away")));
+  const MovedAside library(Installed("lib/ravelstone/DBE32.DLL"), Path("DBE32.DLL.away"));
+  ASSERT_TRUE(library.moved());
   const Result result = Cli({"get", "MEMSIZE"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_TRUE(result.out.empty());
@@ -346,6 +398,82 @@ TEST_F(InstalledCli, ConventionsOfOtherCommandLineTools) {
   EXPECT_EQ(Cli({"diff", "NOSUCHKEY", "x"}).exitCode, 2);
 }
 
+// Values a settings file loses at their ends unless the writer encloses them, each on a
+// key of its own.
+const std::map<std::string, std::string> kHardValues = {
+    {"THOUSANDSEPARATOR", " "},
+    {"AMSTRING", " AM "},
+    {"MODE", "\tM"},
+    {"PMSTRING", "\"PM\""},
+    {"DECIMALSEPARATOR", "'.'"},
+    {"SEPARATOR", "\""},
+    {"MAXBUFSIZE", "'"},
+    {"LANGDRIVER", "="},
+    {"TABLELANGDRIVER", ";"},
+    {"TABLENETDIR", std::string(126, 'x') + " "},
+    {"MEMSIZE", "vorm. caf\xC3\xA9"},
+};
+
+QStringList SetArguments(const std::map<std::string, std::string>& values) {
+  QStringList arguments{"set", "--"};
+  for (const auto& [key, value] : values)
+    arguments << QString::fromStdString(key) << QString::fromStdString(value);
+  return arguments;
+}
+
+TEST_F(InstalledCli, EveryValueComesBackExactlyThroughTheSettingsFile) {
+  const Result set = Cli(SetArguments(kHardValues));
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  std::map<std::string, std::string> held = Engine();
+  for (const auto& [key, value] : kHardValues) EXPECT_EQ(held.at(key), value) << key;
+
+  ASSERT_EQ(Cli({"export", Path("site.INI")}).exitCode, 0);
+  const Result diff = Cli({"diff", Path("site.INI")});
+  EXPECT_EQ(diff.exitCode, 0) << diff.out;
+  const std::map<std::string, std::string> before = Engine();
+  std::map<std::string, std::string> plain;
+  for (const auto& [key, value] : kHardValues) plain[key] = "plain";
+  ASSERT_EQ(Cli(SetArguments(plain)).exitCode, 0);
+  const Result imported = Cli({"import", Path("site.INI")});
+  EXPECT_EQ(imported.exitCode, 0) << imported.err;
+  EXPECT_EQ(Engine(), before);
+
+  // a file written by hand, its blanks and quotes as an administrator would write them
+  ASSERT_EQ(Cli(SetArguments(plain)).exitCode, 0);
+  WriteFile("hand.INI", EditedExport({{"THOUSANDSEPARATOR", "THOUSANDSEPARATOR = \" \""},
+                                      {"AMSTRING", "AMSTRING=' AM '"},
+                                      {"PMSTRING", "  PMSTRING = '\"PM\"'  "},
+                                      {"LANGDRIVER", "LANGDRIVER=="},
+                                      {"TABLELANGDRIVER", "TABLELANGDRIVER=;"}}));
+  ASSERT_EQ(Cli({"import", Path("hand.INI")}).exitCode, 0);
+  held = Engine();
+  for (const char* key :
+       {"THOUSANDSEPARATOR", "AMSTRING", "PMSTRING", "LANGDRIVER", "TABLELANGDRIVER"})
+    EXPECT_EQ(held.at(key), kHardValues.at(key)) << key;
+}
+
+// All 27 keys, as the window writes them: the other platform's shared-memory key keeps
+// what the file holds, or is empty in a new file.
+TEST_F(InstalledCli, ExportWritesEveryKeyOfTheSettingsFile) {
+  const std::map<std::string, std::string> held = Engine();
+  const std::string other =
+      held.contains("SHAREDMEMLOCATION-NT") ? "SHAREDMEMLOCATION-95" : "SHAREDMEMLOCATION-NT";
+  const Result fresh = Cli({"export"});
+  ASSERT_EQ(fresh.exitCode, 0) << fresh.err;
+  EXPECT_NE(fresh.out.find("\r\n" + other + "=\r\n"), std::string::npos) << fresh.out;
+
+  WriteFile("site.INI", "[Init]\r\n" + other + "=0x5A00\r\n");
+  ASSERT_EQ(Cli({"export", Path("site.INI")}).exitCode, 0);
+  QFile file(Path("site.INI"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const std::string text = file.readAll().toStdString();
+  EXPECT_NE(text.find("\r\n" + other + "=0x5A00\r\n"), std::string::npos) << text;
+  std::size_t keys = 0;
+  for (std::size_t at = text.find('='); at != std::string::npos; at = text.find('=', at + 1))
+    ++keys;
+  EXPECT_EQ(keys, 27u) << text;
+}
+
 TEST_F(InstalledCli, ListAsJsonHoldsTheKeysInOrderAndTheValuesAsUnicode) {
   ASSERT_EQ(Cli({"set", "TABLENETDIR", QString::fromUtf8("/srv/caf\xC3\xA9/net")}).exitCode, 0);
   ASSERT_EQ(Cli({"set", "AMSTRING", "say \"a\\b\"\t"}).exitCode, 0);
@@ -387,8 +515,9 @@ TEST_F(InstalledCli, AFailedWriteToStandardOutputIsAFailure) {
 }
 
 TEST_F(InstalledCli, WithoutTheInstallationRecordASecondLineNamesTheFileLookedFor) {
-  const QString record = Path("prefix/etc/ravelstone/machine.reg");
-  ASSERT_TRUE(QFile::rename(record, Path("machine.reg.away")));
+  const QString record = Installed("etc/ravelstone/machine.reg");
+  const MovedAside away(record, Path("machine.reg.away"));
+  ASSERT_TRUE(away.moved());
   const Result got = Cli({"get", "MEMSIZE"});
   EXPECT_EQ(got.exitCode, 1);
   EXPECT_EQ(got.err,
@@ -490,12 +619,20 @@ TEST_F(InstalledCli, LogShowsEveryUsersSessionsNewestFirst) {
   StoreGroupMember member;
   ASSERT_TRUE(member.made());
   // The installed store's folder given to the group, as a system installation has it.
-  const QString folder = Path("prefix/var/lib/ravelstone");
+  const QString folder = Installed("var/lib/ravelstone");
+  // The folder is the shared tree's: given back to root when the test ends.
+  struct FolderGivenBack {
+    QString folder;
+    ~FolderGivenBack() {
+      RunProgram("chgrp", {"root", folder});
+      RunProgram("chmod", {"g-w", folder});
+    }
+  } givenBack{folder};
   for (const QString& path : {folder, folder + "/DBE32.CFG"})
     ASSERT_EQ(RunProgram("chgrp", {member.group(), path}).exitCode, 0);
   ASSERT_EQ(RunProgram("chmod", {"g+w", folder, folder + "/DBE32.CFG"}).exitCode, 0);
-  ASSERT_EQ(RunProgram("chmod", {"0755", Path("")}).exitCode, 0);
-  const QString cli = Path("prefix/bin/ravelstone-cli");
+  ASSERT_EQ(RunProgram("chmod", {"0755", Installed("")}).exitCode, 0);
+  const QString cli = Installed("bin/ravelstone-cli");
   const Result changed = member.Run(cli, {"set", "maxbufsize", "1024"});
   ASSERT_EQ(changed.exitCode, 0) << changed.err;
   const Result json = member.Run(cli, {"log", "--json"});

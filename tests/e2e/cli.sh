@@ -35,10 +35,10 @@ grep -q 'libc\.so' "$work/ldd" || fail "ldd shows no C library: is this the prog
 [[ -f $work/first/share/man/man1/ravelstone-cli.1 ]] || fail "no man page"
 "$first" --help | grep 'ravelstone-cli import site.INI' >/dev/null || fail "--help shows no example"
 
-step "export writes what the window's Write Ini writes, less the other platform's key"
+step "export writes what the window's Write Ini writes"
 "$first" export >"$work/exported.INI"
 grep -q $'\r$' "$work/exported.INI" || fail "the exported file has no CR LF line ends"
-diff <(tr -d '\r' <"$work/exported.INI") <(grep -v '^SHAREDMEMLOCATION-NT=' "$here/default.INI") ||
+diff <(tr -d '\r' <"$work/exported.INI") "$here/default.INI" ||
   fail "export differs from default.INI"
 "$first" export "$work/site.INI"
 cmp "$work/site.INI" "$work/exported.INI" || fail "export to a file differs from standard output"

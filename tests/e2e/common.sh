@@ -39,6 +39,23 @@ process_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
 # The settings file holds all 27 keys: the walk has ended.
 ini_complete() { [[ -f $ini && $(grep -c '=' "$ini") -eq 27 ]]; }
 
+# A menu of the program is open: one of its visible windows is of a menu's type.
+menu_open() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$app_pid"); do
+    # grep reads the whole answer: with -q, xprop's broken pipe would fail the pipeline.
+    xprop -id "$id" _NET_WM_WINDOW_TYPE | grep '_NET_WM_WINDOW_TYPE_[A-Z_]*MENU' >/dev/null && return 0
+  done
+  return 1
+}
+
+# Presses a menu's key (alt+f) and waits until the menu is open, so that the next key
+# goes to its items.
+open_menu() {
+  xdotool key "$1"
+  wait_for "the menu of $1 to open" menu_open
+}
+
 focus() {
   wait_for "the window '$1'" has_window "$1"
   xdotool windowfocus --sync "$(window_named "$1")"
@@ -47,8 +64,7 @@ focus() {
 # Ends the program through File > Exit and checks its exit code.
 exit_program() {
   focus "$main_title"
-  xdotool key alt+f
-  sleep 0.3
+  open_menu alt+f
   xdotool key x
   local code=0
   wait "$app_pid" || code=$?

@@ -72,8 +72,7 @@ check_ini "$work/changed.INI"
 
 step "Help > About opens the about box and Escape closes it"
 focus "$main_title"
-xdotool key alt+h
-sleep 0.3
+open_menu alt+h
 xdotool key a
 focus "About Ravelstone"
 xdotool key Escape
@@ -82,11 +81,11 @@ exit_program
 
 # --- The four commands from the keyboard, and the window's icon ---
 # Opening and closing the about box marks a point in the window's event queue: once it
-# is open, every key pressed before it has been handled.
+# is open, every key pressed before it has been handled. The menu's key and its item's go
+# in one go, behind the keys before them: the window opens the menu when it handles the
+# first and gives the second to the open menu.
 keys_handled() {
-  xdotool key alt+h
-  sleep 0.3
-  xdotool key a
+  xdotool key alt+h a
   focus "About Ravelstone"
   xdotool key Escape
   wait_for "the about box to close" no_window "About Ravelstone"

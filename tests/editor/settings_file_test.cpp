@@ -7,8 +7,10 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "FormFakes.h"
@@ -104,19 +106,6 @@ TEST_F(SettingsFile, ReadIniFillsBothSharedMemoryBoxesAndEmptyValues) {
   EXPECT_EQ(Edit("Edit16")->text(), "ERROR");
 }
 
-TEST_F(SettingsFile, WriteFailureStopsAtThatKeyAndNamesTheFile) {
-  MakeForm();
-  profile.failAtWrite = 4;
-  Click("btnWriteIni");
-  ASSERT_EQ(profile.writes.size(), 3u);
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].caption, "Ravelstone");
-  EXPECT_EQ(boxes.shown[0].text, "Unable to write to /opt/ravelstone/bin/ravelstone.INI.");
-  EXPECT_FALSE(boxes.shown[0].cursorOverridden);
-  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-  EXPECT_EQ(Edit("Edit1")->text(), "v1");
-}
-
 TEST_F(SettingsFile, ACharacterWithoutSingleByteFormIsRefusedBeforeAnyKeyIsWritten) {
   MakeForm();
   Edit("Edit26")->setText(QString::fromUtf8("\u2009"));
@@ -203,6 +192,62 @@ TEST_F(RealSettingsFile, WriteThenReadGivesTheSameTextsAndKeepsOtherSections) {
   EXPECT_EQ(Combo("cmbLZ")->currentText(), "TRUE");
   EXPECT_EQ(realProfile->readString(settingsPath, "Other", "KEEP", "gone"), "me");
   EXPECT_TRUE(boxes.shown.empty());
+}
+
+// Files of this process may grow to `bytes` and no further, while it lives: a write past
+// that fails with EFBIG, part-way through the text.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);  // the failing write's error, not a signal
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    set_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, savedSignal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool set() const { return set_; }
+
+ private:
+  rlimit saved_{};
+  void (*savedSignal_)(int) = SIG_DFL;
+  bool set_ = false;
+};
+
+// A write that fails after part of the new text reached the disk: the file keeps every
+// byte it had, no key of the set is written, nothing is left beside it, and the message
+// names the file and the system's reason.
+TEST_F(RealSettingsFile, AWriteThatFailsPartWayWritesNothingOfTheSetAndNamesTheFile) {
+  const QByteArray before = "[Init]\r\nLANGDRIVER=old\r\nMEMSIZE=16\r\n[Other]\r\nKEEP=me\r\n";
+  {
+    QFile file(QString::fromStdString(settingsPath));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(before);
+  }
+  MakeRealForm();
+  {
+    const FileSizeLimit limit(256);  // the old text fits, the new one with its 27 keys not
+    ASSERT_TRUE(limit.set());
+    Click("btnWriteIni");
+  }
+  QFile file(QString::fromStdString(settingsPath));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), before);
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList{"ravelstone.INI"});
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].caption, "Ravelstone");
+  EXPECT_EQ(boxes.shown[0].text, ("Unable to write to " + QString::fromStdString(settingsPath) +
+                                  ": " + QString::fromLocal8Bit(std::strerror(EFBIG)) + ".")
+                                     .toStdString());
+  EXPECT_FALSE(boxes.shown[0].cursorOverridden);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(Edit("Edit1")->text(), "v1");
 }
 
 TEST_F(RealSettingsFile, ALineBreakIsRefusedBeforeAnyKeyIsWritten) {

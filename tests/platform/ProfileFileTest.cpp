@@ -142,7 +142,17 @@ TEST(ProfileWrite, ChangesOnlyItsOwnLine) {
        "[Init]\nA=1\r\nB=2\n"},
       {"bytes above 0x7F", "[Init]\nA=\xe9\n", "Init", "B", "\xff", "[Init]\nA=\xe9\nB=\xff\n"},
       {"empty value", "[Init]\nA=1\n", "Init", "A", "", "[Init]\nA=\n"},
-      {"names are trimmed", "", " Init ", " A ", " v ", "[Init]\r\nA= v \r\n"},
+      {"names are trimmed", "", " Init ", " v ", "v", "[Init]\r\nv=v\r\n"},
+      {"a value a read would strip is quoted", "[Init]\nA=1\n", "Init", "A", " v ",
+       "[Init]\nA=\" v \"\n"},
+      {"a quoted value keeps its quotes", "[Init]\nA=1\n", "Init", "A", "'v'",
+       "[Init]\nA=\"'v'\"\n"},
+      {"an unquoted value stays unquoted", "[Init]\nA=1\n", "Init", "A", "\"v' x",
+       "[Init]\nA=\"v' x\n"},
+      {"a value already read back keeps its line", "[Init]\nA = \" v \" \n", "Init", "A", " v ",
+       "[Init]\nA = \" v \" \n"},
+      {"a value whose read differs is rewritten", "[Init]\nA = v \n", "Init", "A", " v ",
+       "[Init]\nA =\" v \"\n"},
       {"a line without = is no key", "[Init]\nA\n", "Init", "A", "1", "[Init]\nA=1\nA\n"},
   };
   for (const auto& c : cases) {
@@ -175,8 +185,27 @@ TEST(ProfileWrite, WhatIsWrittenReadsBack) {
                                                          {"Table", "NEWKEY"},
                                                          {"Fresh", "KEY"},
                                                          {"Last", "NoFinalLineEnd"}};
-  const std::string values[] = {
-      "x", "", "a=b;c", std::string(2047, 'z'), "caf\xe9", "\"inner\" quotes"};
+  const std::string values[] = {"x",
+                                "",
+                                "a=b;c",
+                                std::string(2047, 'z'),
+                                "caf\xe9",
+                                "\"inner\" quotes",
+                                " ",
+                                " AM ",
+                                "\tAM",
+                                "AM\t",
+                                "\"AM\"",
+                                "'AM'",
+                                "\"",
+                                "'",
+                                "\"\"",
+                                "\" \"",
+                                "=",
+                                ";",
+                                "; x",
+                                std::string(126, 'y') + " ",
+                                std::string(2046, 'z') + " "};
   for (const std::string& text : texts) {
     for (const auto& [section, key] : entries) {
       for (const std::string& value : values) {

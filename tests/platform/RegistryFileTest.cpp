@@ -5,8 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <thread>
 
@@ -546,15 +550,32 @@ std::string recordNaming(std::string_view folder) {
 
 }  // namespace
 
+// Waits until the file's last change lies more than `settleTime` in the past, so that a
+// reading that begins then is kept.
+void waitUntilSettled(const std::string& file, std::chrono::nanoseconds settleTime) {
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  const auto at = [](const timespec& t) {
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+  };
+  const auto settled = std::max(at(info.st_mtim), at(info.st_ctim)) + settleTime;
+  timespec now{};
+  while (::clock_gettime(CLOCK_REALTIME, &now) == 0 && at(now) <= settled)
+    std::this_thread::sleep_for(settled - at(now));
+}
+
 // A file read once stays read while unchanged; every way of changing it after that, even
 // to the same size within the same second, shows at the next openKey.
 TEST(RegistryFile, AChangedFileIsReadAgainEveryWayItChanges) {
+  // Well above the step of this machine's file times (a clock tick); shorter than the
+  // default, which serves file systems with whole-second times.
+  constexpr std::chrono::milliseconds kSettleTime(100);
   TempDir dir;
   const std::string file = dir.write("machine.reg", recordNaming("/old/a"));
-  auto registry = makeRegistryFile(file);
+  auto registry = makeRegistryFile(file, kSettleTime);
   EXPECT_EQ(dllPathIn(*registry), "/old/a"s + '\0');
   // Only a reading that began well after the file's last change is kept.
-  std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+  waitUntilSettled(file, kSettleTime);
   EXPECT_EQ(dllPathIn(*registry), "/old/a"s + '\0');
 
   {  // rewritten in place, same size

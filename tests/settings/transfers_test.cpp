@@ -285,4 +285,33 @@ TEST(ValuesToFile, ARefusedWriteGivesTheSystemsReason) {
   }
 }
 
+// "Write Ini" then "Read Ini" gives back every value exactly, the ones a read would strip
+// at their ends included, in the real settings file.
+TEST(ValuesToFile, EveryValueReadsBackExactly) {
+  const std::string values[] = {" ",
+                                " AM ",
+                                "\tAM",
+                                "AM\t",
+                                "\"AM\"",
+                                "'AM'",
+                                "\"",
+                                "'",
+                                "=",
+                                ";",
+                                "vorm. caf\xC3\xA9",
+                                std::string(126, 'x') + " "};
+  QTemporaryDir folder;
+  const std::string path = QDir(folder.path()).filePath("ravelstone.INI").toStdString();
+  const std::unique_ptr<platform::ProfileFile> profile = platform::makeProfileFile();
+  for (const std::string& value : values) {
+    SCOPED_TRACE(value);
+    settings::ValuesToFile(*profile, path, settings::FileTransferRows(),
+                           ValuesWith(Row("THOUSANDSEPARATOR"), value));
+    settings::ValueTable read;
+    settings::FileToValues(*profile, path, settings::FileTransferRows(), read);
+    EXPECT_EQ(read.value(Row("THOUSANDSEPARATOR")), value);
+    EXPECT_EQ(read.value(Row("MODE")), "1");
+  }
+}
+
 }  // namespace

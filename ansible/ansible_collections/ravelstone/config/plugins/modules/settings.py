@@ -1,12 +1,7 @@
-#!/usr/bin/python
+#!/usr/bin/python3
 # SPDX-FileCopyrightText: The Ravelstone developers
 # SPDX-License-Identifier: MIT
-# -*- coding: utf-8 -*-
 """Sets the database engine's configuration through the installed ravelstone-cli."""
-
-from __future__ import absolute_import, division, print_function
-
-__metaclass__ = type
 
 DOCUMENTATION = r"""
 ---
@@ -16,20 +11,26 @@ version_added: "1.0.0"
 description:
   - Sets some or all of the database engine's 26 configuration values on the managed
     machine, through the C(ravelstone-cli) command line installed there.
-  - The values are compared first (C(ravelstone-cli diff)), so the task reports a change
-    only when a value changes, and a second run of the same play changes nothing.
-  - A change is stored with one C(ravelstone-cli import) of a whole settings file, which
-    the engine takes all together or not at all.
+  - The engine's values are read first (C(ravelstone-cli list --json)), so the task
+    reports a change only when a value changes, and a second run of the same play changes
+    nothing.
+  - With C(values), only the keys given whose value differs are stored, with one
+    C(ravelstone-cli set KEY VALUE ...), which the engine takes all together or not at
+    all. Each value reaches the engine exactly, blanks and quotation marks included.
+  - With C(src), a whole settings file is imported with one C(ravelstone-cli import).
   - A key or value that the command line refuses fails the task with the command line's
     own message, and nothing is stored.
 options:
   values:
     description:
       - Settings-file keys (for example C(LANGDRIVER), C(LOCALSHARE), C(MEMSIZE)), in any
-        letter case, mapped to their values.
-      - The module writes a private temporary settings file that holds the engine's
-        current values with these put in, and imports it whole.
-      - A YAML boolean stands for C(TRUE) or C(FALSE); quote a value to keep it as text.
+        letter case, mapped to their values. Two keys that differ only in letter case
+        fail the task.
+      - A value is a string, or an integer, which is stored in decimal (so C(0x10) is
+        stored as C(16); quote it to keep the text).
+      - A FALSE/TRUE setting also takes a YAML boolean, stored as C(TRUE) or C(FALSE).
+      - Any other value (a list, a mapping, a float, a boolean for a text setting, or no
+        value at all) fails the task, naming the key; quote the value to give it as text.
       - Keys not given keep the engine's values.
     type: dict
   src:
@@ -44,11 +45,17 @@ options:
     type: path
 notes:
   - Exactly one of C(values) and C(src) is given.
+  - A task with C(values) runs the command line at most three times, whatever the number
+    of values.
+  - In check mode with C(values), the module checks each value's type, the FALSE/TRUE
+    words and line breaks; the command line's own checks (single-byte text, length) run
+    only when the values are stored.
   - In diff mode the engine's values before and after are shown as C(KEY=value) lines.
-  - On the managed machine the module needs Python's standard library and nothing else
-    beyond what Ansible sends with it.
+  - On the managed machine the module needs Python 3 and its standard library, and
+    nothing else beyond what Ansible sends with it.
 requirements:
   - C(ravelstone-cli) on the managed machine
+  - Python 3.6 or later on the managed machine
 attributes:
   check_mode:
     support: full
@@ -57,6 +64,7 @@ attributes:
     support: full
     description: Shows the engine's values before and after as C(KEY=value) lines.
   platform:
+    support: full
     platforms: posix
     description: Runs on the managed machine.
 author:
@@ -71,6 +79,11 @@ EXAMPLES = r"""
       LOCALSHARE: true
       MEMSIZE: 32
       TABLENETDIR: /srv/engine/net
+
+- name: A blank thousands separator, kept exactly
+  ravelstone.config.settings:
+    values:
+      THOUSANDSEPARATOR: " "
 
 - name: Import a whole settings file copied to the host
   ravelstone.config.settings:
@@ -101,7 +114,6 @@ cli:
 
 import json
 import os
-import tempfile
 
 from ansible.module_utils.basic import AnsibleModule
 
@@ -113,21 +125,33 @@ ENVIRONMENT = {"LC_ALL": "C.UTF-8"}
 
 USAGE_HINT = "Try 'ravelstone-cli --help'."
 
+# Where the command line is looked for when it is not on PATH.
+FALLBACK_CLI = "/usr/bin/ravelstone-cli"
+
+# The settings that take only FALSE or TRUE; only these take a YAML boolean.
+FALSE_TRUE_KEYS = frozenset([
+    "LOCALSHARE", "FOURDIGITYEAR", "LEADINGZEROD", "LEADINGZEROM", "YEARBIASED",
+    "MILSECONDS", "SECONDS", "TWELVEHOUR", "LEADINGZERON",
+])
+
 
 def find_cli(module):
+    """The given path, else the first on PATH, else the one in /usr/bin."""
     given = module.params["cli"]
     if given:
         return given
-    found = module.get_bin_path("ravelstone-cli", opt_dirs=["/usr/bin"])
-    if not found:
-        module.fail_json(msg="ravelstone-cli was found neither on PATH nor in /usr/bin; "
-                             "give its path in cli")
-    return found
+    found = module.get_bin_path("ravelstone-cli")
+    if found:
+        return found
+    if os.access(FALLBACK_CLI, os.X_OK):
+        return FALLBACK_CLI
+    module.fail_json(msg="ravelstone-cli was found neither on PATH nor in /usr/bin; "
+                         "give its path in cli")
 
 
 def cli_message(stderr):
     """The command line's own message, less its pointer to --help."""
-    lines = [line for line in stderr.splitlines() if line.strip() != USAGE_HINT]
+    lines = [line for line in stderr.split("\n") if line.strip() != USAGE_HINT]
     return "\n".join(lines).strip()
 
 
@@ -140,17 +164,31 @@ def run(module, cli, *arguments, accepted=(0,)):
 
 
 def engine_values(module, cli):
-    """The engine's values in catalogue order."""
+    """The engine's values by key, in catalogue order."""
     _, out = run(module, cli, "list", "--json")
     return json.loads(out)
 
 
-def value_text(value):
+def refuse(module, cli, key, what):
+    module.fail_json(msg="The value of %s is %s; quote the value to give it as text." % (key, what),
+                     cli=cli)
+
+
+def value_text(module, cli, key, value):
+    """The text the engine is to hold for `key`: a string as it is, an integer in decimal,
+    a boolean as the FALSE/TRUE setting's word. Anything else fails the task."""
     if isinstance(value, bool):
+        if key not in FALSE_TRUE_KEYS:
+            refuse(module, cli, key, "a boolean, and %s is a text setting" % key)
         return "TRUE" if value else "FALSE"
-    if value is None:
-        return ""
-    return str(value)
+    if isinstance(value, int):
+        return "%d" % value
+    if not isinstance(value, str):
+        refuse(module, cli, key, "a %s, not a string or an integer" % (
+            "missing value" if value is None else type(value).__name__))
+    if key in FALSE_TRUE_KEYS and value.upper() in ("FALSE", "TRUE"):
+        return value.upper()  # the command line stores the word in capitals
+    return value
 
 
 def wanted_values(module, cli, values, keys):
@@ -158,59 +196,64 @@ def wanted_values(module, cli, values, keys):
     the command line's message for it."""
     by_upper = {key.upper(): key for key in keys}
     wanted = {}
+    given_as = {}
     for key, value in values.items():
-        own = by_upper.get(str(key).upper())
+        upper = str(key).upper()
+        if upper in given_as:
+            module.fail_json(msg="The keys %s and %s name the same setting; give it once."
+                                 % (given_as[upper], key), cli=cli)
+        given_as[upper] = key
+        own = by_upper.get(upper)
         if own is None:
             run(module, cli, "get", "--", str(key))  # fails with the command line's reason
             module.fail_json(msg="the engine holds no key %s" % key, cli=cli)
-        text = value_text(value)
-        if any(c in text for c in "\r\n"):
-            # A settings file cannot carry it: the reader ends the value at the break.
-            module.fail_json(msg="The value of %s holds a line break." % own, cli=cli)
+        text = value_text(module, cli, own, value)
+        if any(c in text for c in "\r\n\0"):
+            module.fail_json(msg="The value of %s holds a line break or a NUL." % own, cli=cli)
         wanted[own] = text
     return wanted
 
 
-def write_settings_file(module, cli, folder, wanted):
-    """The engine's current values as a settings file, with the wanted ones put in."""
-    path = os.path.join(folder, "site.INI")
-    run(module, cli, "export", "--", path)
-    with open(path, "rb") as current:
-        lines = current.read().decode("latin-1").split("\r\n")
-    for index, line in enumerate(lines):
-        key = line.split("=", 1)[0]
-        if "=" in line and key in wanted:
-            lines[index] = "%s=%s" % (key, wanted[key])
-    text = "\r\n".join(lines)
-    try:
-        data = text.encode("latin-1")
-    except UnicodeEncodeError:
-        # Read as UTF-8, so that the command line refuses such a value in its own words.
-        data = b"\xef\xbb\xbf" + text.encode("utf-8")
-    with open(path, "wb") as changed:
-        changed.write(data)
-    return path
+def changes_between(before, after):
+    return {key: {"before": before[key], "after": after[key]}
+            for key in before if key in after and before[key] != after[key]}
 
 
-def parse_change(line, before):
-    """KEY, old and new value of one line of diff: "KEY: old -> new"."""
-    key, _, rest = line.partition(": ")
-    old = before.get(key)
-    if old is not None and rest.startswith(old + " -> "):
-        return key, old, rest[len(old) + 4:]
-    old, _, new = rest.partition(" -> ")
-    return key, old, new
+def set_values(module, cli, before, wanted):
+    """Stores the wanted values that differ, with one command; the values after."""
+    changed = {key: text for key, text in wanted.items() if before[key] != text}
+    after = dict(before)
+    after.update(changed)
+    if changed and not module.check_mode:
+        pairs = []
+        for key, text in changed.items():
+            pairs += [key, text]
+        run(module, cli, "set", "--", *pairs)
+        after = engine_values(module, cli)
+    return after
 
 
-def differences(module, cli, path, before):
+def diff_after(before, lines):
+    """In check mode, the values import would store, from the lines of diff,
+    "KEY: old -> new"; a line whose old value is not the one read gives its whole text
+    after the key, so that the change is still reported."""
+    after = dict(before)
+    for line in lines:
+        key, _, rest = line.partition(": ")
+        prefix = "%s -> " % before.get(key, "")
+        after[key] = rest[len(prefix):] if rest.startswith(prefix) else rest
+    return after
+
+
+def import_file(module, cli, before, path):
+    """Imports the file when it changes a value; the values after."""
     rc, out = run(module, cli, "diff", "--", path, accepted=(0, DIFFERENCES))
     if rc == 0:
-        return {}
-    changes = {}
-    for line in out.splitlines():
-        key, old, new = parse_change(line, before)
-        changes[key] = {"before": old, "after": new}
-    return changes
+        return dict(before)
+    if module.check_mode:
+        return diff_after(before, [line for line in out.split("\n") if ": " in line])
+    run(module, cli, "import", "--", path)
+    return engine_values(module, cli)
 
 
 def as_lines(values):
@@ -230,19 +273,12 @@ def main():
     )
     cli = find_cli(module)
     before = engine_values(module, cli)
-    with tempfile.TemporaryDirectory(prefix="ravelstone-", dir=module.tmpdir) as folder:
-        if module.params["src"] is not None:
-            path = module.params["src"]
-        else:
-            wanted = wanted_values(module, cli, module.params["values"], before.keys())
-            path = write_settings_file(module, cli, folder, wanted)
-        changes = differences(module, cli, path, before)
-        if changes and not module.check_mode:
-            run(module, cli, "import", "--", path)
-            after = engine_values(module, cli)
-        else:
-            after = dict(before)
-            after.update({key: change["after"] for key, change in changes.items()})
+    if module.params["src"] is not None:
+        after = import_file(module, cli, before, module.params["src"])
+    else:
+        wanted = wanted_values(module, cli, module.params["values"], before.keys())
+        after = set_values(module, cli, before, wanted)
+    changes = changes_between(before, after)
 
     result = dict(changed=bool(changes), changes=changes, cli=cli)
     if module._diff:
