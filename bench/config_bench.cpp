@@ -61,7 +61,7 @@ class Installation {
                        << "\"DLLPATH\"=\"" << engineDir.string() << "/\"\n"
                        << "\"CONFIGFILE01\"=\"" << store_ << "\"\n";
     if (historyBound > 0) {
-      char dword[16];
+      char dword[24];
       std::snprintf(dword, sizeof dword, "%08lx", historyBound);
       std::ofstream(reg, std::ios::app) << "\"HISTORYSIZE\"=dword:" << dword << "\n";
     }
