@@ -47,7 +47,8 @@ enum Filler { kNoFiller = 0, kOtherNode = 1, kReadNode = 2 };
 // The engine library, a machine registry and a store of their own in a temporary tree.
 class Installation {
  public:
-  Installation(long entries = 0, int where = kNoFiller) {
+  // `historyBound`: the machine registry's HISTORYSIZE, none when 0.
+  Installation(long entries = 0, int where = kNoFiller, long historyBound = 0) {
     char pattern[] = "/tmp/ravelstone-bench-XXXXXX";
     if (!mkdtemp(pattern)) throw std::runtime_error("no temporary folder");
     dir_ = pattern;
@@ -61,6 +62,11 @@ class Installation {
     std::ofstream(reg) << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Database Engine]\n"
                        << "\"DLLPATH\"=\"" << engineDir.string() << "/\"\n"
                        << "\"CONFIGFILE01\"=\"" << store_ << "\"\n";
+    if (historyBound > 0) {
+      char dword[24];
+      std::snprintf(dword, sizeof dword, "%08lx", historyBound);
+      std::ofstream(reg, std::ios::app) << "\"HISTORYSIZE\"=dword:" << dword << "\n";
+    }
     // An installed machine.reg was written long before: let this one settle, so that the
     // program keeps its reading of it, as it does there.
     std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -76,6 +82,9 @@ class Installation {
   const std::string& store() const { return store_; }
   const fs::path& library() const { return library_; }
   fs::path file(const char* name) const { return dir_ / name; }
+
+  // `count` history entries of one change each, as earlier sessions would have left them.
+  void addHistory(long count) const;
 
  private:
   // `count` value entries, added as an administrator would add them: after the others.
@@ -300,6 +309,37 @@ void Installation::addEntries(long count, int where) const {
   stampChecksums(store_);
 }
 
+void Installation::addHistory(long count) const {
+  Database db(store_, SQLITE_OPEN_READWRITE);
+  const std::string numbers =
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+      std::to_string(count) + ") ";
+  db.exec("BEGIN");
+  db.exec((numbers + "INSERT INTO history (id, time, uid, pid, user, program)"
+                     " SELECT i, '2026-01-01T00:00:00Z', 0, 1, 'root', 'ravelstone-cli' FROM n")
+              .c_str());
+  db.exec((numbers + "INSERT INTO history_changes (session, position, node, entry, old, new)"
+                     " SELECT i, 1, '\\SYSTEM\\INIT\\', 'MEMSIZE', '16', '24' FROM n")
+              .c_str());
+  db.exec("COMMIT");
+}
+
+// One `set` on a store whose history keeps `range(0)` sessions and is full: each change
+// adds an entry and drops the oldest, which should cost the same however many are kept.
+void BM_SetValueWithHistory(benchmark::State& state) {
+  static std::map<long, std::unique_ptr<Installation>> installations;
+  const long kept = state.range(0);
+  auto& made = installations[kept];
+  if (!made) {
+    made = std::make_unique<Installation>(0, kNoFiller, kept);
+    made->addHistory(kept);
+  }
+  const std::string passValues[] = {"16", "24"};
+  std::size_t pass = 0;
+  for (auto _ : state)
+    dbe::SetConfigParam(made->engine(), "\\SYSTEM\\INIT\\;MEMSIZE", passValues[pass++ % 2]);
+}
+
 // The peak memory of this process so far, in KiB.
 long peakMemoryKiB() {
   rusage usage{};
@@ -408,6 +448,11 @@ BENCHMARK(BM_Session26Floor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetValueIn)->Apply(FillerArguments);
 BENCHMARK(BM_Write26ValuesIn)->Apply(FillerArguments);
 BENCHMARK(BM_ListNodeIn)->Apply(FillerArguments);
+BENCHMARK(BM_SetValueWithHistory)
+    ->Arg(1)
+    ->Arg(1000)
+    ->ArgName("kept")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,36 +3,18 @@
 #include "Commands.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <stdexcept>
 
 #include "AnsiText.h"
+#include "JsonText.h"
 #include "MemoryProfile.h"
 #include "Messages.h"
+#include "TextTable.h"
 #include "Transfers.h"
 #include "ValueChecks.h"
 
 namespace cli {
 namespace {
-
-// A set of values kept exactly as they came: what the engine or the file holds, before
-// any box shows it.
-class TextTable : public settings::SettingValues {
- public:
-  std::string value(const settings::CatalogueRow& row) const override {
-    return values_[Index(row)];
-  }
-  void show(const settings::CatalogueRow& row, const std::string& value) override {
-    values_[Index(row)] = value;
-  }
-
- private:
-  static std::size_t Index(const settings::CatalogueRow& row) {
-    return static_cast<std::size_t>(row.position - 1);  // positions count from 1
-  }
-  std::array<std::string, settings::kCatalogueSize> values_;
-};
 
 std::string Lines(const settings::Rows& rows, const settings::SettingValues& values,
                   bool withKeys) {
@@ -42,26 +24,6 @@ std::string Lines(const settings::Rows& rows, const settings::SettingValues& val
     lines += values.value(*row) + "\n";
   }
   return lines;
-}
-
-// A JSON string: the text (UTF-8) as it is, with quotes, backslashes and control
-// characters escaped.
-std::string JsonString(std::string_view text) {
-  std::string quoted = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (byte < 0x20) {
-      char escaped[7];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      quoted += escaped;
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "\"";
 }
 
 std::string Json(const settings::Rows& rows, const settings::SettingValues& values) {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "ErrorOutput.h"
 #include "Exceptions.h"
 #include "FileSystem.h"
+#include "HistoryCommands.h"
 #include "LibraryLoader.h"
 #include "Messages.h"
 #include "ProfileFile.h"
@@ -51,8 +53,8 @@ std::string EngineErrorText(DBIResult status) {
 
 // A failure's message; an import that fails has stored nothing (the engine keeps the
 // command's changes together until its last stop), and says so.
-void PrintFailure(const cli::Command& command, const std::string& message) {
-  if (command.kind != cli::CommandKind::Import) {
+void PrintFailure(bool storesAll, const std::string& message) {
+  if (!storesAll) {
     cli::PrintError(settings::DisplayText(message));
     return;
   }
@@ -67,7 +69,14 @@ void PrintMissingRecord(const std::string& registryPath) {
                                         settings::FileNameText(registryPath) + " does not exist"));
 }
 
-int Run(const cli::Command& command, bool isWinNT) {
+// What a command does inside its engine session, and what it prints after the session's
+// commit (added to what it printed inside).
+struct EngineWork {
+  std::function<cli::CommandOutput(dbe::Engine&, dbe::ConfigAccess&)> inSession;
+  std::function<std::string(dbe::Engine&)> afterCommit;
+};
+
+int RunOnEngine(bool storesAll, const EngineWork& work) {
   const std::string registryPath =
       platform::PathBesideProgram(platform::RunningProgramPath(), RAVELSTONE_REGISTRY_FROM_BIN);
   const auto registry = platform::makeRegistryFile(registryPath);
@@ -77,30 +86,72 @@ int Run(const cli::Command& command, bool isWinNT) {
   cli::EngineSession session(engine, kFailure);
   if (session.startStatus() != DBIERR_NONE) {
     // The window's message for an engine that does not start.
-    PrintFailure(command, EngineErrorText(session.startStatus()));
+    PrintFailure(storesAll, EngineErrorText(session.startStatus()));
     PrintMissingRecord(registryPath);
     return kFailure;
   }
 
   dbe::EngineConfigAccess config(engine);
-  const auto profile = platform::makeProfileFile();
-  cli::CommandServices services{config, *profile, isWinNT};
   cli::CommandOutput output;
   try {
-    output = cli::RunCommand(command, services);
+    output = work.inSession(engine, config);
   } catch (const std::exception& e) {
-    PrintFailure(command, settings::MessageText(e));
+    PrintFailure(storesAll, settings::MessageText(e));
     session.Abandon();
   }
   // The last stop stores the command's changes; one that fails is a failure of the
   // command, as it is of the window's start-up check. Nothing is printed before it, so
   // that what import and set print has been stored.
   if (const DBIResult stopStatus = session.Commit(); stopStatus != DBIERR_NONE) {
-    PrintFailure(command, EngineErrorText(stopStatus));
+    PrintFailure(storesAll, EngineErrorText(stopStatus));
     return kFailure;
+  }
+  if (work.afterCommit) {
+    try {
+      output.text += work.afterCommit(engine);
+    } catch (const std::exception& e) {
+      // Stored all the same; only what would be told of it is missing.
+      cli::PrintError(settings::DisplayText(settings::MessageText(e)));
+    }
   }
   if (!PrintOutput(output.text)) return kFailure;
   return output.differences ? kDifferences : kDone;
+}
+
+int Run(const cli::Command& command, bool isWinNT) {
+  const auto profile = platform::makeProfileFile();
+  return RunOnEngine(command.kind == cli::CommandKind::Import,
+                     {[&](dbe::Engine&, dbe::ConfigAccess& config) {
+                        cli::CommandServices services{config, *profile, isWinNT};
+                        return cli::RunCommand(command, services);
+                      },
+                      {}});
+}
+
+cli::HistoryServices HistoryServicesOn(dbe::Engine& engine, dbe::ConfigAccess& config,
+                                       bool isWinNT) {
+  return {[&engine](const std::string& node) { return dbe::ListConfigNode(engine, node); }, config,
+          isWinNT};
+}
+
+// A revert tells the history entry it made, which it finds once its session is stored.
+int RunHistory(const cli::HistoryCommand& command, bool isWinNT) {
+  const bool reverts = command.kind == cli::HistoryCommand::Kind::Revert;
+  dbe::ConfigAccess* sessionConfig = nullptr;
+  EngineWork work{[&](dbe::Engine& engine, dbe::ConfigAccess& config) {
+                    sessionConfig = &config;
+                    cli::HistoryServices services = HistoryServicesOn(engine, config, isWinNT);
+                    return cli::CommandOutput{cli::RunHistoryCommand(command, services)};
+                  },
+                  {}};
+  if (reverts) {
+    work.afterCommit = [&](dbe::Engine& engine) {
+      cli::HistoryServices services = HistoryServicesOn(engine, *sessionConfig, isWinNT);
+      const std::optional<std::int64_t> entry = cli::OwnHistoryEntry(services);
+      return (entry ? " as session " + std::to_string(*entry) : std::string()) + "\n";
+    };
+  }
+  return RunOnEngine(reverts, work);
 }
 
 }  // namespace
@@ -112,14 +163,17 @@ int main(int argc, char** argv) {
         dbe::GetPlatformId(*platform::makeSystemInfo()) == platform::kPlatformWindowsNT;
     cli::Command command;
     try {
+      if (const auto history = cli::ParseHistoryArguments(arguments))
+        return RunHistory(*history, isWinNT);
       command = cli::ParseArguments(arguments, isWinNT);
     } catch (const cli::UsageError& e) {
       cli::PrintError(platform::ValidUtf8(e.what()) + "\nTry 'ravelstone-cli --help'.");
       return kUsageError;
     }
     if (command.kind == cli::CommandKind::Help || command.kind == cli::CommandKind::Version)
-      return PrintOutput(command.kind == cli::CommandKind::Help ? cli::HelpText()
-                                                                : cli::VersionText())
+      return PrintOutput(command.kind == cli::CommandKind::Help
+                             ? cli::HelpText() + cli::HistoryHelpText()
+                             : cli::VersionText())
                  ? kDone
                  : kFailure;
     return Run(command, isWinNT);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace enginelib {
 namespace {
@@ -28,13 +29,16 @@ void fillRecord(const ConfigEntry &entry, CFGDesc &record) {
   record.bHasSubnodes = entry.isNode ? 1 : 0;
 }
 
-ConfigCursor::ConfigCursor(ConfigStore &store, NodeId node, std::vector<ConfigEntry> firstPage,
-                           bool readOnly)
-    : store_(store), node_(node), readOnly_(readOnly), page_(std::move(firstPage)) {}
+ConfigCursor::ConfigCursor(EntryPages pages, std::vector<ConfigEntry> firstPage, bool readOnly,
+                           std::string nodePath)
+    : pages_(std::move(pages)),
+      readOnly_(readOnly),
+      nodePath_(std::move(nodePath)),
+      page_(std::move(firstPage)) {}
 
 void ConfigCursor::rewind() {
   if (!onFirstPage_) {
-    page_ = store_.entriesAfter(node_, ConfigStore::Key{INT64_MIN, INT64_MIN}, kPage);
+    page_ = pages_(kStart, kPage);
     onFirstPage_ = true;
   }
   next_ = 0;
@@ -44,7 +48,7 @@ void ConfigCursor::rewind() {
 bool ConfigCursor::fetchNext(CFGDesc &record) {
   if (next_ >= page_.size() && !page_.empty() && !pageIsLast()) {
     const ConfigEntry &last = page_.back();
-    auto following = store_.entriesAfter(node_, {last.position, last.id}, kPage);
+    auto following = pages_({last.position, last.id}, kPage);
     if (!following.empty()) {
       page_ = std::move(following);
       onFirstPage_ = false;

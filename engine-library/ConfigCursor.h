@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "ConfigEntry.h"
@@ -15,15 +17,26 @@
 
 namespace enginelib {
 
+// Where a cursor's entries come from: the next at most `count` entries after `after`, in
+// the order of (position, id), read in one state of the store. Throws EngineFailure.
+using EntryPages =
+    std::function<std::vector<ConfigEntry>(ConfigStore::Key after, std::size_t count)>;
+
 class ConfigCursor {
  public:
   // How many entries one page holds.
   static constexpr std::size_t kPage = 128;
 
-  // `firstPage` is the node's first page, read when the node was found.
-  ConfigCursor(ConfigStore &store, NodeId node, std::vector<ConfigEntry> firstPage, bool readOnly);
+  // Before the first entry.
+  static constexpr ConfigStore::Key kStart{INT64_MIN, INT64_MIN};
+
+  // `firstPage` is the node's first page, read when the node was found; `nodePath` the
+  // path it was opened with, "\" followed by each level and "\".
+  ConfigCursor(EntryPages pages, std::vector<ConfigEntry> firstPage, bool readOnly,
+               std::string nodePath);
 
   bool readOnly() const { return readOnly_; }
+  const std::string &nodePath() const { return nodePath_; }
 
   // Back before the first entry, with no current entry.
   void rewind();
@@ -39,9 +52,9 @@ class ConfigCursor {
  private:
   bool pageIsLast() const { return page_.size() < kPage; }
 
-  ConfigStore &store_;
-  NodeId node_;
+  EntryPages pages_;
   bool readOnly_;
+  std::string nodePath_;
   std::vector<ConfigEntry> page_;
   bool onFirstPage_ = true;
   std::size_t next_ = 0;  // in page_

@@ -285,6 +285,11 @@ std::vector<ConfigEntry> ConfigStore::entriesAfter(NodeId node, Key after, std::
   return reading([&] { return page(node, after, count); });
 }
 
+std::vector<ConfigEntry> ConfigStore::readWith(
+    const std::function<std::vector<ConfigEntry>(sqlite3 *db)> &read) {
+  return reading([&] { return read(db_.get()); });
+}
+
 void ConfigStore::beginSession() {
   auto session = std::make_unique<Session>(queue_, db_.get(), boundFromNow());
   // Pages kept from earlier readings are read again, checked, so that the change builds
@@ -319,7 +324,7 @@ void ConfigStore::addPageChecksums() {
   if (!pagesAreChecked(db_.get())) throw EngineFailure(DBIERR_STORE_IO);
 }
 
-void ConfigStore::replaceValue(const ConfigEntry &entry, std::string_view value) {
+std::string ConfigStore::replaceValue(const ConfigEntry &entry, std::string_view value) {
   if (failure_) throw EngineFailure(*failure_);
   if (sqlite3_db_readonly(db_.get(), "main") == 1) throw EngineFailure(DBIERR_STORE_READONLY);
   if (!session_) beginSession();
@@ -331,7 +336,8 @@ void ConfigStore::replaceValue(const ConfigEntry &entry, std::string_view value)
                   " (SELECT count(*) FROM entries INDEXED BY entries_by_parent"
                   "   WHERE parent IS ?1 AND position = ?2 AND id = ?3),"
                   " (SELECT count(*) FROM entries INDEXED BY entries_check"
-                  "   WHERE parent IS ?1 AND position = ?2 AND id = ?3)",
+                  "   WHERE parent IS ?1 AND position = ?2 AND id = ?3),"
+                  " (SELECT value FROM entries WHERE id = ?3)",
                   StoreAccess::Writing);
   bindNode(where, 1, entry.parent);
   where.bindInt(2, entry.position);
@@ -344,14 +350,16 @@ void ConfigStore::replaceValue(const ConfigEntry &entry, std::string_view value)
     throw EngineFailure(inTable == 0 && inIndexes == 0 ? DBIERR_NO_CURRENT_RECORD
                                                        : DBIERR_STORE_DAMAGED);
   }
+  std::string held = where.columnText(3);
   Statement update(db_.get(), "UPDATE entries SET value = ?1 WHERE id = ?2", StoreAccess::Writing);
   update.bindText(1, value);
   update.bindInt(2, entry.id);
   update.step();
   if (sqlite3_changes(db_.get()) != 1) throw EngineFailure(DBIERR_NO_CURRENT_RECORD);
+  return held;
 }
 
-void ConfigStore::finishSession() {
+void ConfigStore::finishSession(const std::function<void(sqlite3 *db)> &beforeCommit) {
   if (failure_) throw EngineFailure(*failure_);
   if (!session_) {
     if (!publishes_ || !copyIsBehind()) return;
@@ -364,6 +372,7 @@ void ConfigStore::finishSession() {
     return;
   }
   const auto session = std::move(session_);
+  beforeCommit(db_.get());
   {
     // The commit waits for the readings queued before it, which hold the store's lock.
     QueuedAccess access(queue_, db_.get(), Line::Access, true);

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,15 +48,22 @@ class ConfigStore {
   // Every reading crosses the node's entries in its index with a second index and with
   // the table, and refuses a store where they differ (DBIERR_STORE_DAMAGED).
 
-  // Replaces the value of the value entry `entry` within the session's transaction. The
-  // session's first change waits for the sessions before it and takes the store's write
-  // lock, held until the session ends. The entry is checked against both indexes first.
-  void replaceValue(const ConfigEntry &entry, std::string_view value);
+  // Runs `read` on the store's connection in one reading, as the node readings run.
+  std::vector<ConfigEntry> readWith(
+      const std::function<std::vector<ConfigEntry>(sqlite3 *db)> &read);
 
-  // Makes the session's changes durable, all together, then publishes the store's copy;
-  // throws EngineFailure (nothing of them stored) when the commit fails or when one of
-  // them failed before. A session without changes publishes the copy when it is behind.
-  void finishSession();
+  // Replaces the value of the value entry `entry` within the session's transaction, and
+  // returns the text it held. The session's first change waits for the sessions before
+  // it and takes the store's write lock, held until the session ends. The entry is
+  // checked against both indexes first.
+  std::string replaceValue(const ConfigEntry &entry, std::string_view value);
+
+  // Makes the session's changes durable, all together, after `beforeCommit` has added its
+  // own writes to them (not called when the session changed nothing), then publishes the
+  // store's copy; throws EngineFailure (nothing of them stored) when the commit fails or
+  // when one of them failed before. A session without changes publishes the copy when it
+  // is behind.
+  void finishSession(const std::function<void(sqlite3 *db)> &beforeCommit);
 
   // A change of the session failed: none of its changes is stored, later ones are
   // refused with the first failure's status, which the session's end reports too.

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "EngineFailure.h"
+#include "HistoryNode.h"
 #include "NodePath.h"
 #include "StoreLocation.h"
 
@@ -28,7 +30,13 @@ void EngineInstance::stop() {
   if (--starts_ > 0) return;
   cursors_.clear();
   const auto store = std::move(store_);
-  store->finishSession();
+  auto history = std::exchange(history_, {});
+  try {
+    store->finishSession([&](sqlite3 *db) { history.recordBeforeCommit(db); });
+  } catch (const EngineFailure &failure) {
+    history.commitFailed(failure.status());
+    throw;
+  }
 }
 
 ConfigStore &EngineInstance::store() {
@@ -40,8 +48,22 @@ hDBICur EngineInstance::openCursor(std::string_view nodePath, bool readOnly) {
   auto &configuration = store();
   const auto levels = splitNodePath(nodePath);
   if (!levels) throw EngineFailure(DBIERR_NODE_NOT_FOUND);
-  auto [node, firstPage] = configuration.openNode(*levels, ConfigCursor::kPage);
-  auto cursor = std::make_unique<ConfigCursor>(configuration, node, std::move(firstPage), readOnly);
+  std::string path = "\\";
+  for (const auto &level : *levels) path += level + "\\";
+  std::unique_ptr<ConfigCursor> cursor;
+  if (isHistoryNode(*levels)) {
+    auto pages = historyPages(configuration, *levels);
+    auto firstPage = pages(ConfigCursor::kStart, ConfigCursor::kPage);
+    cursor = std::make_unique<ConfigCursor>(std::move(pages), std::move(firstPage), true,
+                                            std::move(path));
+  } else {
+    auto [node, firstPage] = configuration.openNode(*levels, ConfigCursor::kPage);
+    EntryPages pages = [&configuration, node](ConfigStore::Key after, std::size_t count) {
+      return configuration.entriesAfter(node, after, count);
+    };
+    cursor = std::make_unique<ConfigCursor>(std::move(pages), std::move(firstPage), readOnly,
+                                            std::move(path));
+  }
   const auto key = ++lastHandle_;
   cursors_.emplace(key, std::move(cursor));
   return reinterpret_cast<hDBICur>(key);
@@ -83,7 +105,8 @@ void EngineInstance::replaceCurrentValue(hDBICur handle, const void *buffer) {
   if (end == nullptr) throw EngineFailure(DBIERR_INVALID_PARAM);
   const char *text = record.szValue;
   std::string value(text, static_cast<const char *>(end));
-  store().replaceValue(*entry, value);
+  const std::string before = store().replaceValue(*entry, value);
+  history_.note(entry->id, open.nodePath(), entry->name, before, value);
   entry->value = std::move(value);
 }
 

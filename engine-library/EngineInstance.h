@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 
+#include "ChangeHistory.h"
 #include "ConfigCursor.h"
 #include "ConfigStore.h"
 #include "dbe32.h"
@@ -45,6 +46,7 @@ class EngineInstance {
   // cursor and is never dereferenced.
   std::map<std::uintptr_t, std::unique_ptr<ConfigCursor>> cursors_;
   std::uintptr_t lastHandle_ = 0;
+  SessionHistory history_;  // the session's changes, for its history entry
 };
 
 }  // namespace enginelib

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ChangeHistory.h"
 #include "EngineFailure.h"
 #include "Sqlite.h"
 
@@ -34,6 +35,7 @@ void createSchema(sqlite3 *db) {
           "CREATE INDEX entries_by_parent ON entries(parent, position);",
           StoreAccess::Writing);
   addCheckIndex(db);
+  createHistoryTables(db);
   const std::string tags = "PRAGMA application_id = " + std::to_string(kApplicationId) +
                            "; PRAGMA user_version = " + std::to_string(kFormatVersion) + ";";
   execute(db, tags.c_str(), StoreAccess::Writing);

@@ -9,7 +9,8 @@
 
 namespace enginelib {
 
-// Makes the tables in an empty database (inside the caller's transaction).
+// Makes the tables in an empty database, the history's among them (inside the caller's
+// transaction).
 void createSchema(sqlite3 *db);
 
 // Throws EngineFailure(DBIERR_STORE_DAMAGED) unless the header of `db` tags it a store of

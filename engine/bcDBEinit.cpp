@@ -191,6 +191,26 @@ void SetConfigParam(Engine& engine, const std::string& address, const std::strin
   });
 }
 
+std::vector<ConfigRecord> ListConfigNode(Engine& engine, const std::string& nodePath) {
+  RefuseOverlongNodePath({nodePath, {}}, nodePath);
+  std::vector<ConfigRecord> records;
+  EngineSession session(engine);
+  RunThenFinish(session, [&] {
+    session.start();
+    session.openCursor(DBI_OPEN_READONLY, nodePath);
+    Check(engine.DbiSetToBegin(session.cursor()));
+    CFGDesc record{};
+    while (FetchNext(session, record)) {
+      records.push_back(
+          {std::string(EntryName(record)),
+           {record.szDescription, strnlen(record.szDescription, sizeof record.szDescription)},
+           EntryValue(record),
+           record.bHasSubnodes != 0});
+    }
+  });
+  return records;
+}
+
 void CheckDBE(Engine& engine, platform::MessageBoxes& messages) {
   try {
     StartAndStop(engine);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Engine.h"
 
@@ -26,6 +27,17 @@ std::string GetConfigParam(Engine& engine, const std::string& address);
 
 // Replaces the value at a configuration address; the entry must exist.
 void SetConfigParam(Engine& engine, const std::string& address, const std::string& value);
+
+// One entry of a node as the engine lists it.
+struct ConfigRecord {
+  std::string name;
+  std::string description;
+  std::string value;
+  bool isNode = false;
+};
+
+// Every entry of the node at `nodePath`, in the engine's order.
+std::vector<ConfigRecord> ListConfigNode(Engine& engine, const std::string& nodePath);
 
 // Starts and stops the engine; shows a failure in a message box with the default caption.
 void CheckDBE(Engine& engine, platform::MessageBoxes& messages);

@@ -78,7 +78,16 @@ _Static_assert(__builtin_offsetof(CFGDesc, szValue) == 162, "value field at offs
  * that commits replaces after its commit (or, when that was cut short, the next session
  * of a process that may write the store); its changes fail with STORE_READONLY. Every
  * page read is checked against its checksum: damage gives STORE_DAMAGED, never a value,
- * and a change never builds on a damaged page. */
+ * and a change never builds on a damaged page.
+ *
+ * History. A session that leaves at least one value other than it was records, in its
+ * own transaction, one history entry, read back through the read-only node \HISTORY\
+ * (a modify there is refused with READONLY_CURSOR): one node per session, newest first,
+ * named by its id; \HISTORY\<id>\ holds TIME (UTC), UID, USER, PROGRAM, LOSTLOGLINES,
+ * PID and one node per changed value, \HISTORY\<id>\<n>\, holding NODE, ENTRY, OLD and
+ * NEW. The store keeps the most recent HISTORYSIZE sessions (a dword of the machine
+ * registry, 1000 when missing). Each such session also sends one line to the system
+ * log; a line not taken is counted in LOSTLOGLINES and never fails the session. */
 
 /* Statuses. 0 is success, DBIERR_EOF ends a cursor's entries; every other value is a
  * failure. The 0x3Exx statuses are this engine's own.

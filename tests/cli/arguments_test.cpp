@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Arguments.h"
+#include "HistoryCommands.h"
 
 namespace {
 
@@ -254,6 +255,92 @@ TEST(ParseArguments, SetTakesSeveralPairs) {
     EXPECT_EQ(command.pairs[i].row->key, expected[i].first);
     EXPECT_EQ(command.pairs[i].value, expected[i].second);
   }
+}
+
+// The history's commands: their options, operands and what they refuse; any other command
+// is left to the other commands' parsing.
+TEST(ParseHistoryArguments, LogAndRevertTheirOptionsAndOperands) {
+  using Kind = cli::HistoryCommand::Kind;
+  struct HistoryCase {
+    std::vector<std::string> arguments;
+    std::string errorPart;  // empty when accepted
+    Kind kind = Kind::Log;
+    std::string key;
+    std::optional<std::int64_t> last;
+    bool json = false;
+    std::int64_t session = 0;
+    bool force = false;
+  };
+  const std::vector<HistoryCase> cases = {
+      {{"log"}, {}, Kind::Log, {}, {}, false, 0, false},
+      {{"-n", "3", "log", "--json", "localshare"},
+       {},
+       Kind::Log,
+       "\\SYSTEM\\INIT\\;LOCAL SHARE",
+       3,
+       true,
+       0,
+       false},
+      {{"log", "\\A\\;B"}, {}, Kind::Log, "\\A\\;B", {}, false, 0, false},
+      {{"revert", "--force", "12"}, {}, Kind::Revert, {}, {}, false, 12, true},
+      {{"log", "-n"}, "option '-n' needs a number", Kind::Log, {}, {}, false, 0, false},
+      {{"log", "-n", "0"},
+       "'-n' takes a positive number, not '0'",
+       Kind::Log,
+       {},
+       {},
+       false,
+       0,
+       false},
+      {{"log", "-n", "2x"}, "'-n' takes a positive number", Kind::Log, {}, {}, false, 0, false},
+      {{"log", "NOSUCHKEY"}, "unknown key 'NOSUCHKEY'", Kind::Log, {}, {}, false, 0, false},
+      {{"log", "a", "b"}, "'log' takes 0 operands or 1, not 2", Kind::Log, {}, {}, false, 0, false},
+      {{"log", "--force"}, "'log' takes no option '--force'", Kind::Log, {}, {}, false, 0, false},
+      {{"revert"}, "'revert' takes 1 operand, not 0", Kind::Log, {}, {}, false, 0, false},
+      {{"revert", "--json", "1"},
+       "'revert' takes no option '--json'",
+       Kind::Log,
+       {},
+       {},
+       false,
+       0,
+       false},
+      {{"revert", "-5"}, "unknown option '-5'", Kind::Log, {}, {}, false, 0, false},
+      {{"revert", "--", "-5"},
+       "'revert' takes a positive number, not '-5'",
+       Kind::Log,
+       {},
+       {},
+       false,
+       0,
+       false},
+      {{"revert", "1", "-x"}, "unknown option '-x'", Kind::Log, {}, {}, false, 0, false},
+  };
+  for (const HistoryCase& c : cases) {
+    std::string line;
+    for (const std::string& argument : c.arguments) line += argument + " ";
+    SCOPED_TRACE(line);
+    if (!c.errorPart.empty()) {
+      try {
+        cli::ParseHistoryArguments(c.arguments);
+        ADD_FAILURE() << "accepted";
+      } catch (const cli::UsageError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.errorPart), std::string::npos) << e.what();
+      }
+      continue;
+    }
+    const std::optional<cli::HistoryCommand> command = cli::ParseHistoryArguments(c.arguments);
+    ASSERT_TRUE(command.has_value());
+    EXPECT_EQ(command->kind, c.kind);
+    EXPECT_EQ(command->key, c.key);
+    EXPECT_EQ(command->last, c.last);
+    EXPECT_EQ(command->json, c.json);
+    EXPECT_EQ(command->session, c.session);
+    EXPECT_EQ(command->force, c.force);
+  }
+  for (const std::vector<std::string>& other :
+       {std::vector<std::string>{"list"}, {"log", "--help"}, {"-V", "revert", "1"}, {}})
+    EXPECT_FALSE(cli::ParseHistoryArguments(other).has_value());
 }
 
 }  // namespace

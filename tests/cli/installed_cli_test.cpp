@@ -5,11 +5,14 @@
 // one after the other; each starts on a store of its own, made afresh as at the first use
 // of a new installation.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -551,6 +554,145 @@ TEST_F(InstalledCli, ALibraryPlantedInTheWorkingFolderIsNeverLoaded) {
     EXPECT_EQ(result.out, installed + "\n");
     EXPECT_FALSE(QFile::exists(folder.filePath("planted-ran")));
   }
+}
+
+// A group whose member may change the store, and that member, made for one test and
+// removed after it.
+class StoreGroupMember {
+ public:
+  StoreGroupMember()
+      : group_(QString("rvh%1").arg(::getpid())), user_(QString("rvhm%1").arg(::getpid())) {
+    made_ = RunProgram("groupadd", {group_}).exitCode == 0 &&
+            RunProgram("useradd",
+                       {"--no-create-home", "--gid", group_, "--shell", "/usr/sbin/nologin", user_})
+                    .exitCode == 0;
+  }
+  ~StoreGroupMember() {
+    RunProgram("userdel", {user_});
+    RunProgram("groupdel", {group_});
+  }
+  StoreGroupMember(const StoreGroupMember&) = delete;
+  StoreGroupMember& operator=(const StoreGroupMember&) = delete;
+
+  bool made() const { return made_; }
+  QString group() const { return group_; }
+  QString user() const { return user_; }
+  // `program` with `arguments`, run as the member.
+  Result Run(const QString& program, const QStringList& arguments) const {
+    return RunProgram("setpriv", QStringList{"--reuid", user_, "--regid", group_, "--init-groups",
+                                             "--", program} +
+                                     arguments);
+  }
+
+ private:
+  QString group_;
+  QString user_;
+  bool made_ = false;
+};
+
+std::string ThisUser() {
+  const passwd* entry = ::getpwuid(::getuid());
+  return entry != nullptr ? entry->pw_name : std::to_string(::getuid());
+}
+
+// The history's text lines, each without its time: "SESSION USER PROGRAM KEY: OLD -> NEW".
+std::vector<std::string> LogLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end - start);
+    const std::size_t time = line.find(' ');
+    const std::size_t user = line.find(' ', time + 1);
+    lines.push_back(line.substr(0, time) + line.substr(user));
+    start = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+TEST_F(InstalledCli, LogShowsEveryUsersSessionsNewestFirst) {
+  ASSERT_EQ(Cli({"set", "localshare", "true"}).exitCode, 0);
+  ASSERT_EQ(Cli({"set", "memsize", "64"}).exitCode, 0);
+  ASSERT_EQ(Cli({"set", "memsize", "64"}).exitCode, 0);  // changes nothing: no entry
+  const std::string me = ThisUser();
+  EXPECT_EQ(LogLines(Cli({"log"}).out),
+            (std::vector<std::string>{"2 " + me + " ravelstone-cli MEMSIZE: 32 -> 64",
+                                      "1 " + me + " ravelstone-cli LOCALSHARE: FALSE -> TRUE"}));
+  EXPECT_EQ(LogLines(Cli({"log", "-n", "1"}).out),
+            std::vector<std::string>{"2 " + me + " ravelstone-cli MEMSIZE: 32 -> 64"});
+  EXPECT_EQ(LogLines(Cli({"log", "LocalShare"}).out),
+            std::vector<std::string>{"1 " + me + " ravelstone-cli LOCALSHARE: FALSE -> TRUE"});
+  EXPECT_EQ(Cli({"log", "-n", "0"}).exitCode, 2);
+  EXPECT_EQ(Cli({"log", "NOSUCHKEY"}).exitCode, 2);
+
+  if (::geteuid() != 0) GTEST_SKIP() << "a group member is made by root only";
+  StoreGroupMember member;
+  ASSERT_TRUE(member.made());
+  // The installed store's folder given to the group, as a system installation has it.
+  const QString folder = Installed("var/lib/ravelstone");
+  // The folder is the shared tree's: given back to root when the test ends.
+  struct FolderGivenBack {
+    QString folder;
+    ~FolderGivenBack() {
+      RunProgram("chgrp", {"root", folder});
+      RunProgram("chmod", {"g-w", folder});
+    }
+  } givenBack{folder};
+  for (const QString& path : {folder, folder + "/DBE32.CFG"})
+    ASSERT_EQ(RunProgram("chgrp", {member.group(), path}).exitCode, 0);
+  ASSERT_EQ(RunProgram("chmod", {"g+w", folder, folder + "/DBE32.CFG"}).exitCode, 0);
+  ASSERT_EQ(RunProgram("chmod", {"0755", Installed("")}).exitCode, 0);
+  const QString cli = Installed("bin/ravelstone-cli");
+  const Result changed = member.Run(cli, {"set", "maxbufsize", "1024"});
+  ASSERT_EQ(changed.exitCode, 0) << changed.err;
+  const Result json = member.Run(cli, {"log", "--json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  const QJsonArray sessions = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).array();
+  ASSERT_EQ(sessions.size(), 3) << json.out;
+  const QJsonObject newest = sessions[0].toObject();
+  EXPECT_EQ(newest["session"].toInt(), 3);
+  EXPECT_EQ(newest["user"].toString(), member.user());
+  EXPECT_EQ(newest["program"].toString(), "ravelstone-cli");
+  const QJsonObject change = newest["changes"].toArray()[0].toObject();
+  EXPECT_EQ(change["key"].toString(), "MAXBUFSIZE");
+  EXPECT_EQ(change["node"].toString(), "\\SYSTEM\\INIT\\");
+  EXPECT_EQ(change["old"].toString(), "4096");
+  EXPECT_EQ(change["new"].toString(), "1024");
+  EXPECT_EQ(sessions[1].toObject()["user"].toString().toStdString(), me);
+  EXPECT_EQ(LogLines(Cli({"log", "-n", "1"}).out),
+            std::vector<std::string>{"3 " + member.user().toStdString() +
+                                     " ravelstone-cli MAXBUFSIZE: 4096 -> 1024"});
+}
+
+TEST_F(InstalledCli, RevertRestoresASessionRefusesAfterALaterChangeAndIsRecorded) {
+  ASSERT_EQ(Cli({"set", "memsize", "64"}).exitCode, 0);
+  ASSERT_EQ(Cli({"set", "memsize", "128"}).exitCode, 0);
+  ASSERT_EQ(Cli({"set", "localshare", "true"}).exitCode, 0);
+
+  const Result refused = Cli({"revert", "1"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("MEMSIZE changed since session 1; nothing was stored"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(Engine()["MEMSIZE"], "128");
+
+  const Result reverted = Cli({"revert", "2"});
+  EXPECT_EQ(reverted.exitCode, 0) << reverted.err;
+  EXPECT_EQ(reverted.out, "reverted session 2 as session 4\n");
+  EXPECT_EQ(Engine()["MEMSIZE"], "64");
+  const std::string me = ThisUser();
+  EXPECT_EQ(LogLines(Cli({"log", "-n", "1"}).out),
+            std::vector<std::string>{"4 " + me + " ravelstone-cli MEMSIZE: 128 -> 64"});
+
+  const Result forced = Cli({"revert", "--force", "1"});
+  EXPECT_EQ(forced.exitCode, 0) << forced.err;
+  EXPECT_EQ(Engine()["MEMSIZE"], "32");
+  EXPECT_EQ(Engine()["LOCALSHARE"], "TRUE");  // another session's change stays
+
+  const Result missing = Cli({"revert", "99"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("the history holds no session 99"), std::string::npos) << missing.err;
+  EXPECT_EQ(Cli({"revert", "x"}).exitCode, 2);
 }
 
 }  // namespace
