@@ -20,6 +20,7 @@ struct CommandServices {
   dbe::ConfigAccess& config;
   platform::ProfileFile& profile;
   bool isWinNT;  // chooses the engine's shared-memory location key
+  bool toTerminal = false;  // standard output is a terminal: get and list escape control characters
 };
 
 struct CommandOutput {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "AnsiText.h"
 #include "Arguments.h"
 #include "Commands.h"
@@ -138,7 +140,7 @@ int Run(const cli::Command& command, bool isWinNT) {
   dbe::EngineConfigAccess engineConfig(engine);
   CountingConfigAccess config(engineConfig);
   const auto profile = platform::makeProfileFile();
-  cli::CommandServices services{config, *profile, isWinNT};
+  cli::CommandServices services{config, *profile, isWinNT, ::isatty(STDOUT_FILENO) == 1};
   cli::CommandOutput output;
   try {
     output = cli::RunCommand(command, services);
