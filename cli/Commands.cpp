@@ -34,8 +34,8 @@ class TextTable : public settings::SettingValues {
   std::array<std::string, settings::kCatalogueSize> values_;
 };
 
-std::string Lines(const settings::Rows& rows, const settings::SettingValues& values,
-                  bool withKeys, bool toTerminal) {
+std::string Lines(const settings::Rows& rows, const settings::SettingValues& values, bool withKeys,
+                  bool toTerminal) {
   std::string lines;
   for (const settings::CatalogueRow* row : rows) {
     if (withKeys) lines += std::string(row->key) + "=";

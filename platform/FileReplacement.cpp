@@ -269,8 +269,8 @@ std::optional<std::string> backupPath(const std::string& folder, int fd) {
   std::string name = ".ravelstone-backup-" + std::to_string(info.stx_dev_major) + "-" +
                      std::to_string(info.stx_dev_minor) + "-" + std::to_string(info.stx_ino);
   if ((info.stx_mask & STATX_BTIME) != 0)
-    name += "-" + std::to_string(info.stx_btime.tv_sec) + "." +
-            std::to_string(info.stx_btime.tv_nsec);
+    name +=
+        "-" + std::to_string(info.stx_btime.tv_sec) + "." + std::to_string(info.stx_btime.tv_nsec);
   return folder + "/" + name;
 }
 
@@ -280,8 +280,7 @@ int makeBackup(const std::string& folder, const std::string& backup, std::string
   removeLeftovers(folder);
   TemporaryFile temporary(folder);
   if (!temporary.created()) return errno;
-  if (!writeAll(temporary.fd().get(), text, 0) || ::fsync(temporary.fd().get()) != 0)
-    return errno;
+  if (!writeAll(temporary.fd().get(), text, 0) || ::fsync(temporary.fd().get()) != 0) return errno;
   if (::rename(temporary.path().c_str(), backup.c_str()) != 0) return errno;
   temporary.markPlaced();
   return syncFolder(folder);
@@ -294,8 +293,8 @@ int makeBackup(const std::string& folder, const std::string& backup, std::string
 // (restoreInterruptedWrite). In a folder this user cannot write no backup can be kept,
 // and a kill part-way can leave a mix. `oldText` is the file's text now. 0 or the error
 // number.
-int writeInPlace(const std::string& folder, int fd, std::string_view oldText,
-                 std::string_view text, bool folderTakesNames) {
+int writeInPlace(const std::string& folder, int fd, std::string_view oldText, std::string_view text,
+                 bool folderTakesNames) {
   if (!folderTakesNames) return overwrite(fd, text);
   const std::optional<std::string> backup = backupPath(folder, fd);
   if (!backup) return errno;

@@ -74,8 +74,8 @@ class ProfileFile {
   // write, an owner or group it cannot give back), the file is written in place: the
   // whole new text, then cut to its length and synced. A file without any write
   // permission bit is never written, nor anything that is not a regular file (a FIFO, a
-  // device or a folder is not even opened for writing). By default each entry through writeString, stopping
-  // at the first refused.
+  // device or a folder is not even opened for writing). By default each entry through writeString,
+  // stopping at the first refused.
   virtual ProfileWriteResult writeEntries(const std::string& path,
                                           const std::vector<ProfileEntry>& entries);
 };

@@ -47,8 +47,7 @@ platform::ProfileWriteResult setKey(const std::string& path, const std::string& 
 }
 
 // A folder inside `dir` with `mode` (set after the umask) and `owner`.
-std::string makeFolder(const TempDir& dir, const std::string& name, mode_t mode,
-                       uid_t owner = 0) {
+std::string makeFolder(const TempDir& dir, const std::string& name, mode_t mode, uid_t owner = 0) {
   const std::string path = dir.file(name);
   fs::create_directories(path);
   ::chmod(path.c_str(), mode);
@@ -83,8 +82,8 @@ TEST(WriteThroughLinks, FollowsALinkOnlyWhereTheKernelWould) {
       {"the caller's own link in a shared sticky folder", 01777, 0, 0, false, true},
       {"a link of the sticky folder's owner", 01777, kOtherUser, kOtherUser, false, true},
       {"another user's link in a folder that is not sticky", 0777, 0, kOtherUser, false, true},
-      {"another user's link in a sticky folder only its owner writes", 01755, 0, kOtherUser,
-       false, true},
+      {"another user's link in a sticky folder only its owner writes", 01755, 0, kOtherUser, false,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -121,8 +120,7 @@ bool hasAccessAcl(const std::string& path) {
 TEST(ReplaceUnderADefaultAcl, TheFileKeepsWhoMayOpenIt) {
   TempDir dir;
   const std::string folder = makeFolder(dir, "shared", 0775);
-  if (std::system(("setfacl -d -m u:65534:rw,g::r,o::- '" + folder + "' 2>/dev/null").c_str()) !=
-      0)
+  if (std::system(("setfacl -d -m u:65534:rw,g::r,o::- '" + folder + "' 2>/dev/null").c_str()) != 0)
     GTEST_SKIP() << "needs setfacl and a file system with ACLs";
   const std::string plain = folder + "/plain.INI";
   const int made = ::open(plain.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
@@ -158,9 +156,9 @@ TEST(LeftoversOfKilledWriters, GoAtTheNextWrite) {
 
   ASSERT_TRUE(setKey(path, "new").written);
 
-  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{".ravelstone-profile-Held01",
-                                                            ".ravelstone-profile-long-name",
-                                                            "ravelstone.INI"}));
+  EXPECT_EQ(namesIn(dir.path()),
+            (std::vector<std::string>{".ravelstone-profile-Held01", ".ravelstone-profile-long-name",
+                                      "ravelstone.INI"}));
 }
 
 TEST(LeftoversOfKilledWriters, KilledWritersLeaveNothingAfterTheNextWrite) {
@@ -192,9 +190,9 @@ TEST(WriteInPlace, AKillAtTheCutIsUndoneByTheNextWrite) {
   const std::string expected = "[Init]\nLANGDRIVER=short\nTAIL=kept\n";
 
   const std::string log = dir.path().string() + ".log";
-  const auto trace = traceSystemCalls(
-      log, {"-e", "trace=ftruncate", "-e", "inject=ftruncate:signal=SIGKILL"},
-      PROFILE_WRITER_PROGRAM, {path, "Init", "LANGDRIVER", "short"});
+  const auto trace =
+      traceSystemCalls(log, {"-e", "trace=ftruncate", "-e", "inject=ftruncate:signal=SIGKILL"},
+                       PROFILE_WRITER_PROGRAM, {path, "Init", "LANGDRIVER", "short"});
   fs::remove(log);
   if (!trace) GTEST_SKIP() << "strace cannot run here";
   const std::string mixed = readWholeFile(path);
@@ -236,8 +234,9 @@ TEST(ReplaceDurably, SyncsTheNewFileBeforeItsRenameAndTheFolderAfter) {
   TempDir dir;
   const std::string path = dir.write("ravelstone.INI", "[Init]\nLANGDRIVER=old\n");
   const std::string log = dir.path().string() + ".log";
-  const auto calls = traceSystemCalls(log, {"-e", "trace=fsync,fdatasync,rename,renameat,renameat2"},
-                                      PROFILE_WRITER_PROGRAM, {path, "Init", "LANGDRIVER", "new"});
+  const auto calls =
+      traceSystemCalls(log, {"-e", "trace=fsync,fdatasync,rename,renameat,renameat2"},
+                       PROFILE_WRITER_PROGRAM, {path, "Init", "LANGDRIVER", "new"});
   fs::remove(log);
   if (!calls) GTEST_SKIP() << "strace cannot run here";
   ASSERT_EQ(readWholeFile(path), "[Init]\nLANGDRIVER=new\n");
