@@ -66,16 +66,20 @@ class ProfileFile {
 
   // Sets every entry, in order, as writeString would one after the other, and puts the
   // result in place once. The file is created when missing; every other line stays as
-  // it was; a symbolic link at `path` is written through (the link stays). The new text
+  // it was; a symbolic link at `path` is written through (the link stays), except one the
+  // kernel would not follow for this user (in a sticky folder everyone may write, owned
+  // by neither this user nor the folder's owner: refused with EACCES). The new text
   // replaces the file as a whole (a new file beside it, synced, renamed over it, the
   // folder synced), keeping the file's owner, group, mode, ACLs and extended attributes,
   // so that a failure or a kill at any moment leaves the old file or the new one. Where a
   // replace cannot keep the file's identity (other hard links, a folder this user cannot
   // write, an owner or group it cannot give back), the file is written in place: the
-  // whole new text, then cut to its length and synced. A file without any write
-  // permission bit is never written, nor anything that is not a regular file (a FIFO, a
-  // device or a folder is not even opened for writing). By default each entry through writeString,
-  // stopping at the first refused.
+  // whole new text, then cut to its length and synced, with a backup of the old text
+  // beside it until then (where the folder takes new names) that the next write puts
+  // back if this one was killed. A file without any write permission bit is never
+  // written, nor anything that is not a regular file (a FIFO, a device or a folder is
+  // not even opened for writing). By default each entry through writeString, stopping
+  // at the first refused.
   virtual ProfileWriteResult writeEntries(const std::string& path,
                                           const std::vector<ProfileEntry>& entries);
 };
