@@ -9,6 +9,7 @@
 #include "JsonText.h"
 #include "MemoryProfile.h"
 #include "Messages.h"
+#include "TerminalText.h"
 #include "TextTable.h"
 #include "Transfers.h"
 #include "ValueChecks.h"
@@ -16,12 +17,13 @@
 namespace cli {
 namespace {
 
-std::string Lines(const settings::Rows& rows, const settings::SettingValues& values,
-                  bool withKeys) {
+std::string Lines(const settings::Rows& rows, const settings::SettingValues& values, bool withKeys,
+                  bool toTerminal) {
   std::string lines;
   for (const settings::CatalogueRow* row : rows) {
     if (withKeys) lines += std::string(row->key) + "=";
-    lines += values.value(*row) + "\n";
+    const std::string value = values.value(*row);
+    lines += (toTerminal ? TerminalText(value) : value) + "\n";
   }
   return lines;
 }
@@ -39,14 +41,14 @@ std::string List(const Command& command, CommandServices& services) {
   const settings::Rows rows = settings::EngineTransferRows(services.isWinNT);
   settings::ValueTable values;
   settings::EngineToValues(services.config, rows, values);
-  return command.json ? Json(rows, values) : Lines(rows, values, true);
+  return command.json ? Json(rows, values) : Lines(rows, values, true, services.toTerminal);
 }
 
 std::string Get(const Command& command, CommandServices& services) {
   const settings::Rows rows{command.row};
   settings::ValueTable values;
   settings::EngineToValues(services.config, rows, values);
-  return Lines(rows, values, false);
+  return Lines(rows, values, false, services.toTerminal);
 }
 
 // The keys, one a line, of the rows whose value the engine holds differently from

@@ -19,7 +19,8 @@ namespace cli {
 struct CommandServices {
   dbe::ConfigAccess& config;
   platform::ProfileFile& profile;
-  bool isWinNT;  // chooses the engine's shared-memory location key
+  bool isWinNT;             // chooses the engine's shared-memory location key
+  bool toTerminal = false;  // standard output is a terminal: get and list escape control characters
 };
 
 struct CommandOutput {

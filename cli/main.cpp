@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "AnsiText.h"
 #include "Arguments.h"
 #include "Commands.h"
@@ -122,7 +124,7 @@ int Run(const cli::Command& command, bool isWinNT) {
   const auto profile = platform::makeProfileFile();
   return RunOnEngine(command.kind == cli::CommandKind::Import,
                      {[&](dbe::Engine&, dbe::ConfigAccess& config) {
-                        cli::CommandServices services{config, *profile, isWinNT};
+                        cli::CommandServices services{config, *profile, isWinNT, ::isatty(STDOUT_FILENO) == 1};
                         return cli::RunCommand(command, services);
                       },
                       {}});

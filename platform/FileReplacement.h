@@ -27,20 +27,31 @@ int syncFolder(const std::string& folder);
 
 // The file a write to `path` goes to: `path` itself, or the file that a symbolic link there
 // leads to through any chain of links, so that the link stays and its target gets the
-// text. Nothing for a loop of links or a link text too long to read whole.
+// text. A link is followed only where the kernel would follow it for this user: not a
+// link in a sticky folder that everyone may write, owned by neither this user nor the
+// folder's owner. Nothing, with errno set, for such a link (EACCES), a loop of links or
+// a link text too long to read whole (ELOOP).
 std::optional<std::string> writeTarget(const std::string& path);
 
 // Makes the file `target`, which does not exist yet, holding `text`, with the permissions
 // the umask leaves of 0666. 0 or the error number; nothing is left behind on a failure.
 int createWholeFile(const std::string& target, std::string_view text);
 
-// Puts `text` in place of the regular file open as `fd` at `target` (`info` its fstat).
-// The text goes to a new file beside it, synced, renamed over the target, and the folder
-// synced, keeping the file's owner, group, mode, ACLs and extended attributes. Where a
-// replace cannot keep the file's identity (other hard links, a folder this user cannot
-// write, an owner or group it cannot give back), the text is written into the file
-// itself, then cut to its length and synced. 0 or the error number.
+// Puts back the old text of the file open as `fd` at `target` when a write in place of
+// it was killed before it was complete (its backup is still beside it). To be called
+// before the file is read for a new write. 0 or the error number.
+int restoreInterruptedWrite(const std::string& target, int fd);
+
+// Puts `text` in place of the regular file open as `fd` at `target` (`info` its fstat,
+// `oldText` its text now). The text goes to a new file beside it, synced, renamed over
+// the target, and the folder synced, keeping the file's owner, group, mode, ACLs and
+// extended attributes (and not giving it an ACL the folder hands down when the old file
+// had none). Where a replace cannot keep the file's identity (other hard links, a folder
+// this user cannot write, an owner or group it cannot give back), the text is written
+// into the file itself, then cut to its length and synced, with a backup of the old text
+// beside it until then when the folder takes new names. Temporary files left by writers
+// of this user that were killed are removed. 0 or the error number.
 int replaceWholeFile(const std::string& target, int fd, const struct stat& info,
-                     std::string_view text);
+                     std::string_view oldText, std::string_view text);
 
 }  // namespace platform

@@ -3,8 +3,6 @@
 #include "ProfileFile.h"
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -19,15 +17,27 @@
 namespace platform {
 namespace {
 
-std::optional<std::string> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return text;
+// Whether the file `info` describes is a regular file; sets errno when it is not.
+bool isRegularFile(const struct stat& info) {
+  if (S_ISREG(info.st_mode)) return true;
+  errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  return false;
+}
+
+// The whole text of the regular file at `path`. Anything else (a FIFO, a device, a
+// folder) is refused without waiting for a writer or opening a device: it is looked at
+// before it is opened, and opened without blocking.
+std::optional<std::string> readRegularFile(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !isRegularFile(info)) return std::nullopt;
+  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!fd.valid()) return std::nullopt;
+  if (::fstat(fd.get(), &info) != 0 || !isRegularFile(info)) return std::nullopt;
+  return readAll(fd.get());
 }
 
 ProfileWriteResult refused(int systemError) { return {false, systemError}; }
+ProfileWriteResult notRegular() { return {false, 0, true}; }
 ProfileWriteResult doneOr(int systemError) { return {systemError == 0, systemError}; }
 
 // A new file at `target`, which does not exist yet.
@@ -40,8 +50,9 @@ ProfileWriteResult createFile(const std::string& target, const std::vector<Profi
 // The existing file open as `file`, with `entries` set.
 ProfileWriteResult updateFile(const std::string& target, int file, const struct stat& info,
                               const std::vector<ProfileEntry>& entries) {
-  if (!S_ISREG(info.st_mode)) return refused(EINVAL);
+  if (!S_ISREG(info.st_mode)) return notRegular();
   if ((info.st_mode & 0222) == 0) return refused(EACCES);
+  if (const int error = restoreInterruptedWrite(target, file)) return refused(error);
   const std::optional<std::string> current = readAll(file);
   if (!current) return refused(errno);
 
@@ -57,16 +68,14 @@ ProfileWriteResult updateFile(const std::string& target, int file, const struct 
   const std::string updated = utf8 ? std::string(kUtf8Mark) + *updatedBody : *updatedBody;
   if (updated == *current) return {true, 0};
 
-  return doneOr(replaceWholeFile(target, file, info, updated));
+  return doneOr(replaceWholeFile(target, file, info, *current, updated));
 }
 
 class SystemProfileFile : public ProfileFile {
  public:
   std::string readString(const std::string& path, const std::string& section,
                          const std::string& key, const std::string& defaultValue) const override {
-    struct stat info {};
-    std::optional<std::string> text;
-    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) text = readFile(path);
+    const std::optional<std::string> text = readRegularFile(path);
     std::string_view body = text ? std::string_view(*text) : std::string_view{};
     dropUtf8Mark(body);
     return profileRead(body, section, key, defaultValue);
@@ -77,11 +86,12 @@ class SystemProfileFile : public ProfileFile {
     return writeEntries(path, {{section, key, value}}).written;
   }
 
-  ProfileValues readKeys(const std::string& path,
-                         const std::vector<ProfileKey>& keys) const override {
+  ProfileValues readKeys(const std::string& path, const std::vector<ProfileKey>& keys,
+                         ProfileSource source) const override {
     ProfileValues result;
     result.values.resize(keys.size());
-    const std::optional<std::string> text = readInput(path);
+    const std::optional<std::string> text =
+        source == ProfileSource::RegularFile ? readRegularFile(path) : readInput(path);
     if (!text) {
       result.systemError = errno;
       return result;
@@ -99,10 +109,14 @@ class SystemProfileFile : public ProfileFile {
   ProfileWriteResult writeEntries(const std::string& path,
                                   const std::vector<ProfileEntry>& entries) override {
     const std::optional<std::string> target = writeTarget(path);
-    if (!target) return refused(ELOOP);
+    if (!target) return refused(errno);
+    // Looked at before it is opened, so that no device is opened for writing.
+    struct stat named {};
+    if (::stat(target->c_str(), &named) == 0 && !S_ISREG(named.st_mode)) return notRegular();
     FileDescriptor file(::open(target->c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!file.valid()) {
       if (errno == ENOENT) return createFile(*target, entries);
+      if (errno == EISDIR) return notRegular();
       return refused(errno);
     }
     struct stat info {};
@@ -132,8 +146,8 @@ class SystemProfileFile : public ProfileFile {
 
 }  // namespace
 
-ProfileValues ProfileFile::readKeys(const std::string& path,
-                                    const std::vector<ProfileKey>& keys) const {
+ProfileValues ProfileFile::readKeys(const std::string& path, const std::vector<ProfileKey>& keys,
+                                    ProfileSource) const {
   constexpr const char* kAbsent = "\n";  // a default no file can hold: values end at a line break
   ProfileValues result;
   for (const ProfileKey& key : keys) {

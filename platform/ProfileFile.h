@@ -37,13 +37,20 @@ struct ProfileWriteResult {
   // The system's error number behind a refusal; 0 when the writer itself refused (an
   // entry no file can hold, or a fake's failure).
   int systemError = 0;
+  // Refused because the name is not a regular file (a FIFO, a device, a folder).
+  bool notRegularFile = false;
 };
+
+// What a read takes: only a regular file (anything else reads as a file that cannot be
+// read, and opening it never waits), or whatever the name gives, a pipe or FIFO too.
+enum class ProfileSource { RegularFile, AnyInput };
 
 class ProfileFile {
  public:
   virtual ~ProfileFile() = default;
   // The value of `key` in `section` of the file at `path`, or `defaultValue` when the
-  // file, the section or the key is missing or the file cannot be read. Never fails.
+  // file, the section or the key is missing or the file cannot be read or is not a
+  // regular file. Never fails.
   // At most 2047 characters are returned.
   virtual std::string readString(const std::string& path, const std::string& section,
                                  const std::string& key, const std::string& defaultValue) const = 0;
@@ -51,21 +58,27 @@ class ProfileFile {
   virtual bool writeString(const std::string& path, const std::string& section,
                            const std::string& key, const std::string& value) = 0;
 
-  // Every key of `keys` from one read of the file, so that a pipe or standard input
-  // (`/dev/stdin`) serves as well as a file. By default each key through readString.
-  virtual ProfileValues readKeys(const std::string& path,
-                                 const std::vector<ProfileKey>& keys) const;
+  // Every key of `keys` from one read of the file, so that, for AnyInput, a pipe or
+  // standard input (`/dev/stdin`) serves as well as a file. By default each key through
+  // readString.
+  virtual ProfileValues readKeys(const std::string& path, const std::vector<ProfileKey>& keys,
+                                 ProfileSource source) const;
 
   // Sets every entry, in order, as writeString would one after the other, and puts the
   // result in place once. The file is created when missing; every other line stays as
-  // it was; a symbolic link at `path` is written through (the link stays). The new text
+  // it was; a symbolic link at `path` is written through (the link stays), except one the
+  // kernel would not follow for this user (in a sticky folder everyone may write, owned
+  // by neither this user nor the folder's owner: refused with EACCES). The new text
   // replaces the file as a whole (a new file beside it, synced, renamed over it, the
   // folder synced), keeping the file's owner, group, mode, ACLs and extended attributes,
   // so that a failure or a kill at any moment leaves the old file or the new one. Where a
   // replace cannot keep the file's identity (other hard links, a folder this user cannot
   // write, an owner or group it cannot give back), the file is written in place: the
-  // whole new text, then cut to its length and synced. A file without any write
-  // permission bit is never written. By default each entry through writeString, stopping
+  // whole new text, then cut to its length and synced, with a backup of the old text
+  // beside it until then (where the folder takes new names) that the next write puts
+  // back if this one was killed. A file without any write permission bit is never
+  // written, nor anything that is not a regular file (a FIFO, a device or a folder is
+  // not even opened for writing). By default each entry through writeString, stopping
   // at the first refused.
   virtual ProfileWriteResult writeEntries(const std::string& path,
                                           const std::vector<ProfileEntry>& entries);

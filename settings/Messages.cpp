@@ -11,9 +11,9 @@
 namespace settings {
 namespace {
 
-std::string UnableToWriteText(const std::string& path, int systemError) {
+std::string UnableToWriteText(const std::string& path, const std::string& reason) {
   std::string text = "Unable to write to " + FileNameText(path);
-  if (systemError != 0) text += ": " + ReasonText(systemError);
+  if (!reason.empty()) text += ": " + reason;
   return text;
 }
 
@@ -46,7 +46,15 @@ SettingsFileFailure::SettingsFileFailure(std::string text)
     : EIniFileException(SingleByteStandIn(text)), text_(std::move(text)) {}
 
 SettingsFileError::SettingsFileError(const std::string& path, int systemError)
-    : SettingsFileFailure(UnableToWriteText(path, systemError)) {}
+    : SettingsFileFailure(
+          UnableToWriteText(path, systemError != 0 ? ReasonText(systemError) : std::string())) {}
+
+SettingsFileError::SettingsFileError(Text, std::string text)
+    : SettingsFileFailure(std::move(text)) {}
+
+SettingsFileError SettingsFileError::NotRegularFile(const std::string& path) {
+  return SettingsFileError(Text{}, UnableToWriteText(path, "not a regular file"));
+}
 
 SettingsFileReadError::SettingsFileReadError(const std::string& path, int systemError)
     : SettingsFileFailure(CannotReadText(path, systemError)) {}

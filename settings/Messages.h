@@ -36,6 +36,12 @@ class SettingsFileFailure : public dbe::EIniFileException {
 class SettingsFileError : public SettingsFileFailure {
  public:
   explicit SettingsFileError(const std::string& path, int systemError = 0);
+  // "Unable to write to %s: not a regular file", for a FIFO, a device or a folder there.
+  static SettingsFileError NotRegularFile(const std::string& path);
+
+ private:
+  struct Text {};
+  SettingsFileError(Text, std::string text);
 };
 
 // "cannot read %s: reason" for a settings file that cannot be read.

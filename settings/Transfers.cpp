@@ -15,10 +15,10 @@ namespace {
 std::string Bytes(std::string_view text) { return std::string(text); }
 
 platform::ProfileValues ReadOnce(const platform::ProfileFile& profile, const std::string& path,
-                                 const Rows& rows) {
+                                 const Rows& rows, platform::ProfileSource source) {
   std::vector<platform::ProfileKey> keys;
   for (const CatalogueRow* row : rows) keys.push_back({Bytes(row->section), Bytes(row->key)});
-  return profile.readKeys(path, keys);
+  return profile.readKeys(path, keys, source);
 }
 
 }  // namespace
@@ -34,9 +34,9 @@ void ValuesToEngine(dbe::ConfigAccess& config, const Rows& rows, const SettingVa
 }
 
 FileKeys ReadFileKeys(const platform::ProfileFile& profile, const std::string& path,
-                      const Rows& rows) {
+                      const Rows& rows, platform::ProfileSource source) {
   FileKeys keys;
-  const platform::ProfileValues read = ReadOnce(profile, path, rows);
+  const platform::ProfileValues read = ReadOnce(profile, path, rows, source);
   if (read.systemError != 0) throw SettingsFileReadError(path, read.systemError);
   for (const std::optional<std::string>& value : read.values) {
     if (!value)
@@ -64,7 +64,7 @@ void FileToValues(const platform::ProfileFile& profile, const std::string& path,
                   SettingValues& values) {
   FileKeys keys;
   try {
-    keys = ReadFileKeys(profile, path, rows);
+    keys = ReadFileKeys(profile, path, rows, platform::ProfileSource::RegularFile);
   } catch (const SettingsFileReadError&) {
     keys.assign(rows.size(), std::nullopt);  // an unreadable file reads as an empty one
   }
@@ -78,6 +78,7 @@ void ValuesToFile(platform::ProfileFile& profile, const std::string& path, const
   for (std::size_t i = 0; i < rows.size(); ++i)
     entries.push_back({Bytes(rows[i]->section), Bytes(rows[i]->key), checked[i]});
   const platform::ProfileWriteResult result = profile.writeEntries(path, entries);
+  if (result.notRegularFile) throw SettingsFileError::NotRegularFile(path);
   if (!result.written) throw SettingsFileError(path, result.systemError);
 }
 

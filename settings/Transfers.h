@@ -9,13 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "ProfileFile.h"
 #include "SettingValues.h"
 
 namespace dbe {
 class ConfigAccess;
-}
-namespace platform {
-class ProfileFile;
 }
 
 namespace settings {
@@ -32,14 +30,15 @@ void EngineToValues(dbe::ConfigAccess& config, const Rows& rows, SettingValues& 
 void ValuesToEngine(dbe::ConfigAccess& config, const Rows& rows, const SettingValues& values);
 
 // Reads each row's key from one read of the settings file at `path` ("ERROR" for a
-// missing one, and for every row when the file cannot be read) and shows it before the
-// next row is shown. Never fails.
+// missing one, and for every row when the file cannot be read or is not a regular file)
+// and shows it before the next row is shown. Never fails, and never waits on a FIFO.
 void FileToValues(const platform::ProfileFile& profile, const std::string& path, const Rows& rows,
                   SettingValues& values);
 
 // Writes every row's key to the settings file at `path` in one replace of the file,
 // after checking every value. A file that cannot be written throws SettingsFileError
-// with the system's reason, and has been left as it was.
+// with the system's reason (or saying it is not a regular file), and has been left as
+// it was.
 void ValuesToFile(platform::ProfileFile& profile, const std::string& path, const Rows& rows,
                   const SettingValues& values);
 
@@ -48,10 +47,12 @@ void ValuesToFile(platform::ProfileFile& profile, const std::string& path, const
 // single-byte text, a NUL byte kept as it is), or nothing for a key the file lacks.
 using FileKeys = std::vector<std::optional<std::string>>;
 
-// Reads the settings file at `path` once; standard input as `/dev/stdin`. Throws
-// SettingsFileReadError ("cannot read FILE: reason") when the file cannot be read.
+// Reads the settings file at `path` once; standard input as `/dev/stdin`, and by default
+// a pipe or FIFO as well. Throws SettingsFileReadError ("cannot read FILE: reason") when
+// the file cannot be read.
 FileKeys ReadFileKeys(const platform::ProfileFile& profile, const std::string& path,
-                      const Rows& rows);
+                      const Rows& rows,
+                      platform::ProfileSource source = platform::ProfileSource::AnyInput);
 
 // The keys of `rows` that `keys` (read for those rows) lacks.
 std::vector<std::string> KeysMissing(const Rows& rows, const FileKeys& keys);

@@ -22,6 +22,12 @@
 #include <utility>
 #include <vector>
 
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include "PageChecksum.h"
 
 namespace {
@@ -59,6 +65,40 @@ Result RunProgram(const QString& program, const QStringList& arguments,
   result.out = process.readAllStandardOutput().toStdString();
   result.err = process.readAllStandardError().toStdString();
   return result;
+}
+
+// What `program` with `arguments` prints with a pseudo-terminal as its standard output,
+// the terminal left raw so that every byte reads back as it was written.
+std::string RunOnTerminal(const QString& program, const QStringList& arguments) {
+  std::vector<std::string> argv = {program.toStdString()};
+  for (const QString& argument : arguments) argv.push_back(argument.toStdString());
+  int terminal = -1;
+  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    termios raw{};
+    ::tcgetattr(STDOUT_FILENO, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(STDOUT_FILENO, TCSANOW, &raw);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("LSAN_OPTIONS", "suppressions=" RAVELSTONE_LSAN_SUPPRESSIONS ":print_suppressions=0",
+             1);
+    std::vector<char*> pointers;
+    for (std::string& argument : argv) pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    ::execv(pointers[0], pointers.data());
+    ::_exit(127);
+  }
+  std::string output;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+    if (got <= 0) break;  // EIO once the child has closed the terminal
+    output.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(terminal);
+  ::waitpid(child, nullptr, 0);
+  return output;
 }
 
 // KEY=value lines as a map.
@@ -511,6 +551,47 @@ TEST_F(InstalledCli, ListAsJsonHoldsTheKeysInOrderAndTheValuesAsUnicode) {
     EXPECT_GT(at, previous) << key;
     previous = at;
   }
+}
+
+// A value may hold an escape sequence that a terminal would act on (here one that would
+// set the window's title and one that would clear the screen): to a terminal, get and
+// list show it escaped; to a pipe, as it is held.
+TEST_F(InstalledCli, ControlCharactersReachATerminalEscaped) {
+  const std::string held = "\x1b]0;owned\x07 \x1b[2J\\x";
+  ASSERT_EQ(Cli({"set", "AMSTRING", QString::fromStdString(held)}).exitCode, 0);
+  const QString program = work_.filePath("prefix/bin/ravelstone-cli");
+  const std::string shown = "\\033]0;owned\\a \\033[2J\\\\x";
+
+  EXPECT_EQ(RunOnTerminal(program, {"get", "AMSTRING"}), shown + "\n");
+  const std::string list = RunOnTerminal(program, {"list"});
+  EXPECT_NE(list.find("\nAMSTRING=" + shown + "\n"), std::string::npos) << list;
+  EXPECT_EQ(list.find('\x1b'), std::string::npos);
+  EXPECT_EQ(Cli({"get", "AMSTRING"}).out, held + "\n");
+}
+
+// Root's export to a name in a shared sticky folder (such as /tmp) where another user
+// has planted a link to a file of root's is refused, as the kernel refuses to follow such
+// a link, and the file is left as it was.
+TEST_F(InstalledCli, ExportNeverFollowsALinkAnotherUserPlantedInASharedFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser to plant another user's link";
+  const QString shared = Path("shared-tmp");
+  ASSERT_TRUE(QDir().mkdir(shared));
+  ASSERT_EQ(::chmod(shared.toLocal8Bit().constData(), 01777), 0);
+  const std::string rootsText = "[Init]\r\nLANGDRIVER=root's\r\n";
+  WriteFile("root-only.INI", rootsText);
+  const QString link = shared + "/site.INI";
+  ASSERT_EQ(
+      ::symlink(Path("root-only.INI").toLocal8Bit().constData(), link.toLocal8Bit().constData()),
+      0);
+  ASSERT_EQ(::lchown(link.toLocal8Bit().constData(), 65534, 65534), 0);
+
+  const Result exported = Cli({"export", link});
+
+  EXPECT_EQ(exported.exitCode, 1);
+  EXPECT_NE(exported.err.find("Permission denied"), std::string::npos) << exported.err;
+  QFile file(Path("root-only.INI"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll().toStdString(), rootsText);
 }
 
 TEST_F(InstalledCli, AFailedWriteToStandardOutputIsAFailure) {

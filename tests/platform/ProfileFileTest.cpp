@@ -384,8 +384,7 @@ TEST_F(ProfileFileOnDisk, ReadOnlyOrMissingFolderTakesNoWrite) {
             EACCES);
   EXPECT_EQ(profile->writeEntries(dir.file("absent/new.INI"), {{"Init", "A", "1"}}).systemError,
             ENOENT);
-  EXPECT_EQ(profile->writeEntries(dir.path().string(), {{"Init", "A", "1"}}).systemError,
-            EISDIR);  // a folder, not a file
+  EXPECT_TRUE(profile->writeEntries(dir.path().string(), {{"Init", "A", "1"}}).notRegularFile);
   EXPECT_THAT(folderEntries(locked), testing::ElementsAre("old.INI"));
   EXPECT_FALSE(fs::exists(dir.file("absent")));
   // A file of its own that may be written is written in place, whatever its folder.
@@ -404,7 +403,8 @@ TEST_F(ProfileFileOnDisk, AFileMarkedAsUtf8KeepsItsMarkAndTakesValuesAsUtf8) {
   dir.write("ravelstone.INI", "\xEF\xBB\xBF[Init]\r\nLANGDRIVER=old\r\n");
   ASSERT_TRUE(profile->writeEntries(path, {{"Init", "LANGDRIVER", "DB\xE9"}}).written);
   EXPECT_EQ(readWholeFile(path), "\xEF\xBB\xBF[Init]\r\nLANGDRIVER=DB\xC3\xA9\r\n");
-  const platform::ProfileValues read = profile->readKeys(path, {{"Init", "LANGDRIVER"}});
+  const platform::ProfileValues read =
+      profile->readKeys(path, {{"Init", "LANGDRIVER"}}, platform::ProfileSource::RegularFile);
   EXPECT_TRUE(read.utf8);
   EXPECT_EQ(read.values, (std::vector<std::optional<std::string>>{"DB\xC3\xA9"}));
 }
@@ -414,7 +414,8 @@ TEST_F(ProfileFileOnDisk, AUtf8ValueIsCutAtACharacter) {
   std::string value;
   for (int i = 0; i < 2100; ++i) value += "\xC3\xA9";
   dir.write("ravelstone.INI", "\xEF\xBB\xBF[Init]\nA=" + value + "\n");
-  const platform::ProfileValues read = profile->readKeys(path, {{"Init", "A"}});
+  const platform::ProfileValues read =
+      profile->readKeys(path, {{"Init", "A"}}, platform::ProfileSource::RegularFile);
   ASSERT_TRUE(read.values.at(0));
   EXPECT_EQ(*read.values[0], value.substr(0, 2 * platform::kProfileReadMax));
 }

@@ -314,4 +314,26 @@ TEST(ValuesToFile, EveryValueReadsBackExactly) {
   }
 }
 
+// Write Ini to a name that is not a regular file (a FIFO, a device, a folder) is refused
+// naming it, without waiting for a reader or writing into a device; Read Ini of it
+// shows ERROR at once, as for a file it cannot read.
+TEST(ValuesToFile, ANameThatIsNotARegularFileIsRefusedNamingIt) {
+  QTemporaryDir folder;
+  const std::string fifo = QDir(folder.path()).filePath("ravelstone.INI").toStdString();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+  const std::unique_ptr<platform::ProfileFile> profile = platform::makeProfileFile();
+  for (const std::string& path : {fifo, std::string("/dev/null"), folder.path().toStdString()}) {
+    try {
+      settings::ValuesToFile(*profile, path, settings::FileTransferRows(),
+                             ValuesWith(Row("MODE"), "0"));
+      ADD_FAILURE() << "written " << path;
+    } catch (const settings::SettingsFileError& e) {
+      EXPECT_EQ(settings::MessageText(e), "Unable to write to " + path + ": not a regular file");
+    }
+  }
+  settings::ValueTable values;
+  settings::FileToValues(*profile, fifo, {&Row("MODE")}, values);
+  EXPECT_EQ(values.value(Row("MODE")), "ERROR");
+}
+
 }  // namespace
