@@ -58,7 +58,7 @@ class HourglassCursor {
 };
 
 // The room a tool button leaves on each side of its caption.
-constexpr int kToolButtonTextMargin = 3;
+constexpr int kToolButtonTextMargin = 2;
 
 // Laid out for the designed face, a caption may need more room in another one: each
 // label and tool button is widened to show its whole text.

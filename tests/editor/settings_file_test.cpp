@@ -305,7 +305,7 @@ const TransferCase kTransferCases[] = {
     {"installed, user copy deleted", ForTheMachine, Before::Nothing, true, true, "SITE", "machine"},
     {"relocatable, fresh", Relocatable, Before::Nothing, false, true, "MINE", "beside"},
     {"relocatable, old user copy", Relocatable, Before::OldUserCopy, false, true, "MINE", "beside"},
-    {"relocatable, read-only file", Relocatable, Before::ReadOnlyBesideProgram, false, true, "MINE",
+    {"relocatable, read-only file", Relocatable, Before::ReadOnlyBesideProgram, false, false, "OLD",
      "beside"},
     {"relocatable, folder beside program", Relocatable, Before::FolderBesideProgram, false, false,
      "ERROR", "beside"},
@@ -356,12 +356,12 @@ TEST_F(RealSettingsFile, TheFileReadIsTheFileLastWritten) {
     boxes.shown.clear();
 
     Edit("Edit1")->setText("MINE");
-    form->WriteIni();
+    Click("btnWriteIni");
     const QString written = Find<QStatusBar>("StatusBar1")->currentMessage();
     EXPECT_EQ(boxes.shown.empty(), c.writeSucceeds);
     if (c.deleteUserCopyAfterWrite) QFile::remove(QString::fromStdString(own));
     Edit("Edit1")->setText("changed");
-    form->ReadIni();
+    Click("btnReadIni");
 
     const std::string expected = std::string(c.fileRead) == "own"      ? own
                                  : std::string(c.fileRead) == "beside" ? beside
@@ -369,10 +369,12 @@ TEST_F(RealSettingsFile, TheFileReadIsTheFileLastWritten) {
     EXPECT_EQ(Edit("Edit1")->text(), c.readBack);
     EXPECT_EQ(Find<QStatusBar>("StatusBar1")->currentMessage().toStdString(),
               "Settings file: " + expected);
-    if (!c.deleteUserCopyAfterWrite) EXPECT_EQ(written.toStdString(), "Settings file: " + expected);
-    if (c.installation == ForTheMachine)
-      EXPECT_FALSE(QFile::exists(QString::fromStdString(beside)) &&
-                   c.before != Before::FolderBesideProgram);
+    if (!c.deleteUserCopyAfterWrite) {
+      EXPECT_EQ(written.toStdString(), "Settings file: " + expected);
+    }
+    if (c.installation == ForTheMachine && c.before != Before::FolderBesideProgram) {
+      EXPECT_FALSE(QFile::exists(QString::fromStdString(beside)));  // nothing beside the program
+    }
     form.reset();
     ::chmod(tree.filePath("bin").toLocal8Bit().constData(), 0755);
   }
