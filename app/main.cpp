@@ -10,13 +10,16 @@
 #include "ExceptionDisplay.h"
 #include "FileNames.h"
 #include "FileSystem.h"
+#include "HeldSession.h"
 #include "LibraryLoader.h"
 #include "MessageBoxes.h"
 #include "PlacementStore.h"
 #include "ProfileFile.h"
 #include "ProgramPath.h"
 #include "Registry.h"
+#include "SettingsFileLocation.h"
 #include "Shell.h"
+#include "StandardPaths.h"
 #include "Startup.h"
 #include "SystemInfo.h"
 #include "TForm1.h"
@@ -42,17 +45,20 @@ int main(int argc, char** argv) {
     const auto placement = platform::makePlacementStore();
     const auto files = platform::makeFileSystem();
     const auto shell = platform::makeShell();
+    const auto standardPaths = platform::makeStandardPaths();
     dbe::EngineConfigAccess config(engine);
+    dbe::EngineHeldSession session(engine);
     dbe::SystemInstallationQueries installation(*registry, *system);
+    const settings::SettingsFileLocation settingsFile(
+        RAVELSTONE_INSTALLED_FOR_MACHINE ? settings::Installation::ForTheMachine
+                                         : settings::Installation::Relocatable,
+        platform::ChangeFileExt(programPath, ".INI"), *standardPaths, *files);
 
     const editor::FormServices services{
-        config,
-        installation,
-        *versions,
-        *profile,
-        platform::ChangeFileExt(programPath, ".INI"),
-        *placement,
-        editor::AboutBoxServices{programPath, *versions, *system, *files, *shell},
+        config,       session,
+        installation, *versions,
+        *profile,     settingsFile,
+        *placement,   editor::AboutBoxServices{programPath, *versions, *system, *files, *shell},
     };
     editor::TForm1 form(services);
     form.show();

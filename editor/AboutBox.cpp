@@ -6,6 +6,7 @@
 #include "AboutIcon.h"
 #include "AboutPicture.h"
 #include "AboutText.h"
+#include "DialogFrame.h"
 #include "Embedded.h"
 #include "ExceptionDisplay.h"
 #include "Exceptions.h"
@@ -122,6 +123,7 @@ void centreOnScreen(QDialog& box, QWidget* parent) {
 void buildBox(QDialog& box, const AboutContent& content, const AboutBoxServices& services) {
   box.setObjectName("AboutBox");
   box.setWindowTitle("About " + content.title);
+  platform::UseDialogFrame(box);
   box.setWindowModality(Qt::ApplicationModal);
   box.setFixedSize(kBoxWidth, kBoxHeight);
 

@@ -93,8 +93,15 @@ bool FormPlacement::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-// Now that the frame's size is known, the frame goes where it was meant to be.
+// Now that the frame's size is known, the frame goes where it was meant to be, no
+// larger than the screen's work area: a window closed maximised kept the work area's
+// size for its client area alone, and reopens framed within it.
 void FormPlacement::Settle() {
+  if (const QScreen* screen = window_.screen()) {
+    const QSize border = window_.frameGeometry().size() - window_.size();
+    const QSize fitting = window_.size().boundedTo(screen->availableGeometry().size() - border);
+    if (fitting != window_.size()) window_.resize(fitting);
+  }
   const QPoint wanted = WantedFramePosition();
   if (window_.pos() != wanted) window_.move(wanted);
 }

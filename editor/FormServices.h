@@ -8,8 +8,13 @@
 
 namespace dbe {
 class ConfigAccess;
+class HeldSession;
 class InstallationQueries;
 }  // namespace dbe
+
+namespace settings {
+class SettingsFileLocation;
+}
 
 namespace platform {
 class MessageBoxes;
@@ -34,10 +39,11 @@ struct AboutBoxServices {
 
 struct FormServices {
   dbe::ConfigAccess& config;
+  dbe::HeldSession& session;  // holds the engine across a whole "Set Config"
   dbe::InstallationQueries& installation;
   const platform::VersionQuery& versions;
   platform::ProfileFile& profile;
-  std::string settingsFilePath;  // the program's path with ".INI" for its extension
+  const settings::SettingsFileLocation& settingsFile;
   platform::PlacementStore& placement;
   AboutBoxServices about;
 };

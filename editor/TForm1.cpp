@@ -3,20 +3,24 @@
 #include "TForm1.h"
 
 #include <QApplication>
+
 #include <QComboBox>
 #include <QEvent>
 #include <QFont>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPalette>
 #include <QStatusBar>
 #include <QToolButton>
+#include <algorithm>
 
 #include "AboutBox.h"
 #include "ConfigAccess.h"
 #include "ExceptionDisplay.h"
-#include "FileSystem.h"
 #include "FormPlacement.h"
 #include "Messages.h"
 #include "RowControls.h"
+#include "SettingsFileLocation.h"
 #include "SystemInfo.h"
 #include "Transfers.h"
 #include "VersionInfo.h"
@@ -53,12 +57,26 @@ class HourglassCursor {
   HourglassCursor& operator=(const HourglassCursor&) = delete;
 };
 
-// A user's own copy stands in for the file beside the program; the status bar says so.
-void ShowSettingsFileUsed(QStatusBar& bar, const std::string& path,
-                          const std::string& besideProgram) {
-  if (path != besideProgram)
-    bar.showMessage(QStringLiteral("Settings file: ") +
-                    platform::ToQString(settings::FileNameText(path)));
+// The room a tool button leaves on each side of its caption.
+constexpr int kToolButtonTextMargin = 2;
+
+// Laid out for the designed face, a caption may need more room in another one: each
+// label and tool button is widened to show its whole text.
+void WidenToWholeCaptions(QWidget& area) {
+  for (QLabel* label : area.findChildren<QLabel*>()) {
+    const int needed = label->fontMetrics().horizontalAdvance(label->text()) +
+                       2 * (label->frameWidth() + label->margin()) + std::max(label->indent(), 0);
+    if (needed > label->width()) label->resize(needed, label->height());
+  }
+  for (QToolButton* button : area.findChildren<QToolButton*>()) {
+    const int needed =
+        button->fontMetrics().horizontalAdvance(button->text()) + 2 * kToolButtonTextMargin;
+    if (needed > button->width()) {
+      button->setMinimumWidth(needed);
+      button->setMaximumWidth(std::max(button->maximumWidth(), needed));
+      button->resize(needed, button->height());
+    }
+  }
 }
 
 }  // namespace
@@ -83,6 +101,7 @@ TForm1::~TForm1() {
 }
 
 void TForm1::ApplyDesignedLook() {
+  WidenToWholeCaptions(*ui_->ClientArea);
   QPalette readOnly = ui_->Edit28->palette();
   readOnly.setColor(QPalette::Base, readOnly.color(QPalette::Button));
   ui_->Edit28->setPalette(readOnly);
@@ -127,9 +146,21 @@ void TForm1::FormCreate() {
   const std::string library = services_.installation.dbeDllPath();
   ui_->Edit28->setText(platform::AnsiToQString(FileVersionText(services_.versions.read(library))));
   GetConfig();
-  ui_->StatusBar1->showMessage(
+  defaultConfigurationLine_ =
       QStringLiteral("Default configuration file: ") +
-      platform::ToQString(settings::FileNameText(services_.installation.dbeConfigFile())));
+      platform::ToQString(settings::FileNameText(services_.installation.dbeConfigFile()));
+  ShowDefaultConfigurationFile();
+}
+
+// The file a settings-file transfer used stays named until the next transfer with the
+// engine, which shows the default configuration file again.
+void TForm1::ShowDefaultConfigurationFile() {
+  if (!defaultConfigurationLine_.isEmpty()) ui_->StatusBar1->showMessage(defaultConfigurationLine_);
+}
+
+void TForm1::ShowSettingsFileUsed(const std::string& path) {
+  ui_->StatusBar1->showMessage(QStringLiteral("Settings file: ") +
+                               platform::ToQString(settings::FileNameText(path)));
 }
 
 void TForm1::ShowPlatformCaption() {
@@ -157,33 +188,42 @@ void TForm1::About1Click() { ShowAboutBox(this, services_.about); }
 void TForm1::TrueFalse(QComboBox* box, const QString& text) { editor::TrueFalse(box, text); }
 
 void TForm1::GetConfig() {
+  ShowDefaultConfigurationFile();
   HourglassCursor hourglass;
   ControlValues controls(*ui_->ClientArea);
-  settings::EngineToValues(services_.config, EngineTransferRows(IsWinNT), controls);
+  settings::EngineToValues(services_.config, EngineTransferRows(IsWinNT), controls, engineRead_);
 }
 
 void TForm1::SetConfig() {
-  HourglassCursor hourglass;
-  settings::ValuesToEngine(services_.config, EngineTransferRows(IsWinNT),
-                           ControlValues(*ui_->ClientArea));
+  ShowDefaultConfigurationFile();
+  settings::Rows kept;
+  {
+    HourglassCursor hourglass;
+    kept = settings::ValuesToEngineTogether(services_.session, services_.config,
+                                            EngineTransferRows(IsWinNT),
+                                            ControlValues(*ui_->ClientArea), engineRead_);
+  }
+  if (kept.empty()) return;
+  std::vector<std::string> names;
+  for (const settings::CatalogueRow* row : kept) names.push_back(settings::SettingName(*row));
+  throw settings::KeptOthersChanges(names);
 }
 
 void TForm1::WriteIni() {
   HourglassCursor hourglass;
-  const std::string path =
-      platform::settingsFileToWrite(services_.about.files, services_.settingsFilePath);
+  // Named first, so that the bar names the file even when the write fails.
+  const std::string path = services_.settingsFile.fileToWrite();
+  ShowSettingsFileUsed(path);
   settings::ValuesToFile(services_.profile, path, FileTransferRows(),
                          ControlValues(*ui_->ClientArea));
-  ShowSettingsFileUsed(*ui_->StatusBar1, path, services_.settingsFilePath);
 }
 
 void TForm1::ReadIni() {
   HourglassCursor hourglass;
   ControlValues controls(*ui_->ClientArea);
-  const std::string path =
-      platform::settingsFileToRead(services_.about.files, services_.settingsFilePath);
+  const std::string path = services_.settingsFile.fileToRead();
+  ShowSettingsFileUsed(path);
   settings::FileToValues(services_.profile, path, FileTransferRows(), controls);
-  ShowSettingsFileUsed(*ui_->StatusBar1, path, services_.settingsFilePath);
 }
 
 }  // namespace editor

@@ -10,6 +10,7 @@
 
 #include "FormServices.h"
 #include "RowControls.h"
+#include "Transfers.h"
 
 class QComboBox;
 
@@ -54,10 +55,14 @@ class TForm1 : public QMainWindow {
   void ConnectHandlers();
   void FitClientAreaBars();
   void ShowPlatformCaption();
+  void ShowDefaultConfigurationFile();
+  void ShowSettingsFileUsed(const std::string& path);
 
   std::unique_ptr<Ui::TForm1> ui_;  // the designed components
   FormServices services_;
-  FormPlacement* FormPlacement1;  // owned by the window
+  FormPlacement* FormPlacement1;        // owned by the window
+  settings::EngineReading engineRead_;  // what the boxes last showed of the engine
+  QString defaultConfigurationLine_;    // the status bar's line between file transfers
 };
 
 // The main window; set from the start of its construction until its destruction.

@@ -17,33 +17,11 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
   virtual bool fileExists(const std::string& path) const = 0;
-  // Only the settings file's place asks the following; a stand-in that does not answer
-  // them keeps the file beside the program.
-
-  // Whether this user may write the file at `path` (through a symbolic link there), or
-  // create it when it is missing. A file without any write permission bit is read-only.
-  virtual bool mayWriteOrCreate(const std::string&) const { return true; }
-  // The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute path, else
-  // ".config" in the home folder; empty when the user has no home folder.
-  virtual std::string userConfigFolder() const { return {}; }
   // Makes `folder` and any missing folder above it, for this user alone; true when it
-  // stands as a folder afterwards.
+  // stands as a folder afterwards. A stand-in that does not make folders answers false.
   virtual bool makeFolders(const std::string&) const { return false; }
 };
 
 std::unique_ptr<FileSystem> makeFileSystem();
-
-// The program's settings file is `besideProgram` (the program's own path with ".INI"),
-// and, for a user who may not keep it there, the user's own copy of the same name in
-// the program's folder of the user's configuration folder.
-std::string userSettingsFile(const FileSystem& files, const std::string& besideProgram);
-
-// The file "Read Ini" reads: the user's copy when it exists, else the file beside the
-// program (an administrator's default for every user).
-std::string settingsFileToRead(const FileSystem& files, const std::string& besideProgram);
-
-// The file "Write Ini" writes: the file beside the program when this user may write it
-// or create it, else the user's copy, whose folder is made when missing.
-std::string settingsFileToWrite(const FileSystem& files, const std::string& besideProgram);
 
 }  // namespace platform

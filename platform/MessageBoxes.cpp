@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "DialogFrame.h"
 #include "WindowText.h"
 
 namespace platform {
@@ -16,6 +17,7 @@ class QtMessageBoxes : public MessageBoxes {
     QMessageBox box(QMessageBox::Critical,
                     caption.empty() ? QStringLiteral("Error") : ToQString(caption), ToQString(text),
                     QMessageBox::Ok, QApplication::activeWindow());
+    UseDialogFrame(box);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
   }

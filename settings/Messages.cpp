@@ -42,6 +42,21 @@ std::string FileNameText(const std::string& path) { return platform::ValidUtf8(p
 
 std::string ReasonText(int systemError) { return platform::ValidUtf8(std::strerror(systemError)); }
 
+namespace {
+
+std::string KeptText(const std::vector<std::string>& names) {
+  std::string text =
+      "Set Config stored your changes and kept these values, which were changed "
+      "in the engine after they were read:";
+  for (std::size_t i = 0; i < names.size(); ++i) text += (i == 0 ? " " : ", ") + names[i];
+  return text + ". Get Config shows them";
+}
+
+}  // namespace
+
+KeptOthersChanges::KeptOthersChanges(const std::vector<std::string>& names)
+    : dbe::Exception(KeptText(names)) {}
+
 SettingsFileFailure::SettingsFileFailure(std::string text)
     : EIniFileException(SingleByteStandIn(text)), text_(std::move(text)) {}
 

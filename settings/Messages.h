@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "Exceptions.h"
 
@@ -48,6 +49,13 @@ class SettingsFileError : public SettingsFileFailure {
 class SettingsFileReadError : public SettingsFileFailure {
  public:
   SettingsFileReadError(const std::string& path, int systemError);
+};
+
+// After a "Set Config" that stored its values: the settings it kept as someone else
+// changed them in the engine after the window read them, named in catalogue order.
+class KeptOthersChanges : public dbe::Exception {
+ public:
+  explicit KeptOthersChanges(const std::vector<std::string>& names);
 };
 
 // The text an exception carries: ours as single-byte text, a settings file's name as

@@ -2,8 +2,12 @@
 // SPDX-License-Identifier: MIT
 #include "Transfers.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "AnsiText.h"
 #include "ConfigAccess.h"
+#include "HeldSession.h"
 #include "Messages.h"
 #include "ProfileFile.h"
 #include "Utf8Text.h"
@@ -23,14 +27,62 @@ platform::ProfileValues ReadOnce(const platform::ProfileFile& profile, const std
 
 }  // namespace
 
+const EngineReading::Read* EngineReading::find(const CatalogueRow& row) const {
+  const std::optional<Read>& read = reads_.at(static_cast<std::size_t>(row.position - 1));
+  return read ? &*read : nullptr;
+}
+
+void EngineReading::record(const CatalogueRow& row, std::string held, std::string shown) {
+  reads_.at(static_cast<std::size_t>(row.position - 1)) = Read{std::move(held), std::move(shown)};
+}
+
 void EngineToValues(dbe::ConfigAccess& config, const Rows& rows, SettingValues& values) {
   for (const CatalogueRow* row : rows)
     values.show(*row, platform::fromAnsi(config.get(Bytes(row->address))));
 }
 
+void EngineToValues(dbe::ConfigAccess& config, const Rows& rows, SettingValues& values,
+                    EngineReading& reading) {
+  reading.clear();
+  for (const CatalogueRow* row : rows) {
+    std::string held = config.get(Bytes(row->address));
+    values.show(*row, platform::fromAnsi(held));
+    // What the row sends back untouched: a FALSE/TRUE list shows any other text as FALSE.
+    ValueTable shown;
+    shown.show(*row, platform::fromAnsi(held));
+    reading.record(*row, std::move(held), EngineValues({row}, shown).front());
+  }
+}
+
 void ValuesToEngine(dbe::ConfigAccess& config, const Rows& rows, const SettingValues& values) {
   const std::vector<std::string> checked = EngineValues(rows, values);
   for (std::size_t i = 0; i < rows.size(); ++i) config.set(Bytes(rows[i]->address), checked[i]);
+}
+
+Rows ValuesToEngineTogether(dbe::HeldSession& session, dbe::ConfigAccess& config, const Rows& rows,
+                            const SettingValues& values, EngineReading& reading) {
+  const std::vector<std::string> checked = EngineValues(rows, values);
+  Rows changed;
+  Rows kept;
+  {
+    dbe::HeldSessionScope held(session);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const std::string address = Bytes(rows[i]->address);
+      const EngineReading::Read* read = reading.find(*rows[i]);
+      if (read == nullptr || checked[i] != read->shown) {
+        config.set(address, checked[i]);
+        changed.push_back(rows[i]);
+      } else if (config.get(address) != read->held) {
+        kept.push_back(rows[i]);
+      }
+    }
+    held.commit();
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (std::find(changed.begin(), changed.end(), rows[i]) != changed.end())
+      reading.record(*rows[i], checked[i], checked[i]);
+  }
+  return kept;
 }
 
 FileKeys ReadFileKeys(const platform::ProfileFile& profile, const std::string& path,

@@ -5,6 +5,7 @@
 // reports; the sending ones check every value before the first is sent.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +15,8 @@
 
 namespace dbe {
 class ConfigAccess;
-}
+class HeldSession;
+}  // namespace dbe
 
 namespace settings {
 
@@ -23,11 +25,39 @@ using Rows = std::vector<const CatalogueRow*>;
 // The default a read gives for a key the settings file lacks.
 inline constexpr const char* kMissingKeyValue = "ERROR";
 
+// What a set of values last read from the engine, row by row: the text the engine held
+// and the text shown for it, both as the engine stores them. A row not read has none.
+class EngineReading {
+ public:
+  struct Read {
+    std::string held;
+    std::string shown;
+  };
+  const Read* find(const CatalogueRow& row) const;
+  void record(const CatalogueRow& row, std::string held, std::string shown);
+  void clear() { reads_.fill(std::nullopt); }
+
+ private:
+  std::array<std::optional<Read>, kCatalogueSize> reads_;  // by catalogue position
+};
+
 // Reads each row's engine value and shows it before the next row is read.
 void EngineToValues(dbe::ConfigAccess& config, const Rows& rows, SettingValues& values);
 
+// The same, recording what each row read and showed in `reading`, which is emptied first.
+void EngineToValues(dbe::ConfigAccess& config, const Rows& rows, SettingValues& values,
+                    EngineReading& reading);
+
 // Stores each row's value in the engine, after checking them all.
 void ValuesToEngine(dbe::ConfigAccess& config, const Rows& rows, const SettingValues& values);
+
+// Stores, in one engine session held across the whole transfer, each row whose value
+// differs from what `reading` shows for it (every row `reading` has none for), after
+// checking them all: every one of them, or none when a value fails or the session's
+// last stop does. A row left as it was read whose engine value someone else has changed
+// since is kept, and returned; `reading` then holds the values stored.
+Rows ValuesToEngineTogether(dbe::HeldSession& session, dbe::ConfigAccess& config, const Rows& rows,
+                            const SettingValues& values, EngineReading& reading);
 
 // Reads each row's key from one read of the settings file at `path` ("ERROR" for a
 // missing one, and for every row when the file cannot be read or is not a regular file)

@@ -4,7 +4,8 @@
 # The window's place as a desktop user meets it, on a fresh install under Xvfb: with a
 # window manager (openbox) the window is dragged by its title bar, closed and started
 # again, three times, and its frame must reopen exactly where it was left; a maximised
-# window reopens over the same screen area; without a window manager the same holds for
+# window, under a panel that reserves the top of the screen, reopens framed inside the
+# work area, at its corner; without a window manager the same holds for
 # the window itself. The first start centres the whole window, frame included.
 #   tests/e2e/placement.sh <build folder>
 set -euo pipefail
@@ -18,7 +19,8 @@ tag=placement
 # shellcheck source=common.sh
 source "$here/common.sh"
 wm_pid=
-trap '[[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null; cleanup' EXIT
+panel_pid=
+trap '[[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null; [[ -n $panel_pid ]] && kill "$panel_pid" 2>/dev/null; cleanup' EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
@@ -137,15 +139,30 @@ for place in "100 80" "412 233" "7 5"; do
   restart_expecting "$left $top" "started again" "$(window_size)"
 done
 
-step "maximised, closed and started again: the window covers the same area"
+step "maximised under a panel, closed and started again: the frame fills the work area"
+panel_height=40
+xmessage -geometry "${screen_width}x${panel_height}+0+0" -name ravelstone-panel panel \
+  >/dev/null 2>&1 &
+panel_pid=$!
+wait_for "the panel" has_window ravelstone-panel
+panel=$(window_named ravelstone-panel)
+xprop -id "$panel" -f _NET_WM_STRUT 32c -set _NET_WM_STRUT "0, 0, $panel_height, 0"
+work_area_is_set() { xprop -root _NET_WORKAREA | grep -q "= 0, $panel_height,"; }
+wait_for "the work area below the panel" work_area_is_set
+focus "$main_title"
 read -r x y _ _ <<<"$(frame_geometry)"
 read -r _ wy _ _ <<<"$(window_geometry)"
 xdotool mousemove $((x + 300)) $((y + (wy - y) / 2)) click --repeat 2 --delay 80 1
 wait_for "the window to be maximised" is_maximised
-sleep 0.5
-read -r max_left max_top _ _ <<<"$(frame_geometry)"
-restart_expecting "$max_left $max_top" "maximised, started again" "$(window_size)"
 quit_program
+start_program
+expect_frame_at "0 $panel_height" "maximised, started again"
+read -r _ _ frame_width frame_height <<<"$(frame_geometry)"
+((frame_width <= screen_width && frame_height <= screen_height - panel_height)) ||
+  fail "the frame, ${frame_width}x${frame_height}, is larger than the work area"
+quit_program
+kill "$panel_pid"
+panel_pid=
 
 step "without a window manager, the window reopens where it was moved"
 stop_window_manager

@@ -24,11 +24,14 @@
 #include "Exceptions.h"
 #include "FileSystem.h"
 #include "FormServices.h"
+#include "HeldSession.h"
 #include "MessageBoxes.h"
 #include "PlacementStore.h"
 #include "ProfileFile.h"
 #include "SettingsCatalogue.h"
+#include "SettingsFileLocation.h"
 #include "Shell.h"
+#include "StandardPaths.h"
 #include "SystemInfo.h"
 #include "TForm1.h"
 #include "VersionInfo.h"
@@ -151,17 +154,51 @@ class FakeSystem : public platform::SystemInfo {
 class FakeFiles : public platform::FileSystem {
  public:
   std::set<std::string> existing;
-  bool writable = true;  // every settings file may be written or created
-  std::string configFolder = "/home/user/.config";
   mutable std::vector<std::string> madeFolders;
 
   bool fileExists(const std::string& path) const override { return existing.count(path) != 0; }
-  bool mayWriteOrCreate(const std::string&) const override { return writable; }
-  std::string userConfigFolder() const override { return configFolder; }
   bool makeFolders(const std::string& folder) const override {
     madeFolders.push_back(folder);
     return true;
   }
+};
+
+class FakePaths : public platform::StandardPaths {
+ public:
+  std::string userFolder = "/home/user/.config";
+  std::vector<std::string> systemFolders{"/etc/xdg"};
+  std::string userConfigFolder() const override { return userFolder; }
+  std::vector<std::string> systemConfigFolders() const override { return systemFolders; }
+};
+
+// The engine's session over the fake engine: the values as they were at begin() come
+// back when the session is abandoned.
+class FakeHeldSession : public dbe::HeldSession {
+ public:
+  explicit FakeHeldSession(FakeConfig& config) : config_(config) {}
+  int begins = 0;
+  int commits = 0;
+  int abandons = 0;
+  void begin() override {
+    ++begins;
+    before_ = config_.values;
+    held_ = true;
+  }
+  void commit() override {
+    ++commits;
+    held_ = false;
+  }
+  void abandon() noexcept override {
+    if (!held_) return;
+    ++abandons;
+    config_.values = before_;
+    held_ = false;
+  }
+
+ private:
+  FakeConfig& config_;
+  std::map<std::string, std::string> before_;
+  bool held_ = false;
 };
 
 class FakeShell : public platform::Shell {
@@ -206,12 +243,15 @@ class FormTest : public ::testing::Test {
   }
 
   editor::FormServices Services() {
+    locations_.push_back(std::make_unique<settings::SettingsFileLocation>(
+        installationKind, settingsPath, paths, files));
     return editor::FormServices{
         config,
+        session,
         installation,
         versions,
         profile,
-        settingsPath,
+        *locations_.back(),
         placement,
         editor::AboutBoxServices{"/opt/ravelstone/bin/ravelstone", versions, system, files, shell}};
   }
@@ -244,7 +284,11 @@ class FormTest : public ::testing::Test {
   FakeSystem system;
   FakeFiles files;
   FakeShell shell;
+  FakePaths paths;
+  FakeHeldSession session{config};
   std::string settingsPath = "/opt/ravelstone/bin/ravelstone.INI";
+  settings::Installation installationKind = settings::Installation::Relocatable;
+  std::vector<std::unique_ptr<settings::SettingsFileLocation>> locations_;  // one per window
   std::unique_ptr<editor::TForm1> form;
 };
 

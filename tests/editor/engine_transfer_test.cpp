@@ -33,49 +33,79 @@ TEST_F(EngineTransfer, GetConfigFillsTheBoxesOfThePlatformInCatalogueOrder) {
   }
 }
 
-TEST_F(EngineTransfer, SetConfigSendsWhatTheWindowShowsWithoutReadingBack) {
+// Set Config sends, in one engine session, the values changed in the window since the
+// engine was read, and leaves the others to whoever holds them now.
+TEST_F(EngineTransfer, SetConfigSendsTheValuesChangedInTheWindowInOneSession) {
   installation.platform = 2;
   config.values["\\SYSTEM\\FORMATS\\DATE\\;MODE"] = "true";
   MakeForm();
-  Edit("Edit7")->setText("left alone");
+  Edit("Edit7")->setText("left alone");  // not the running platform's box
   Edit("Edit27")->setText("0x5C000000");
   Edit("Edit1")->setText(" LATINTB0 ");
   Edit("Edit3")->setText("");
-  config.values.clear();
+  Edit("Edit15")->setText("true");  // changed, then back to what was read
   form->SetConfig();
 
-  ASSERT_EQ(config.sets.size(), 26u);
-  std::vector<std::string> addresses;
-  for (const auto& [address, value] : config.sets) addresses.push_back(address);
-  EXPECT_EQ(addresses, expected::kEngineAddresses);
-  EXPECT_EQ(config.sets[0].second, " LATINTB0 ");
-  EXPECT_EQ(config.sets[2].second, "");
-  EXPECT_EQ(config.sets[6].second, "0x5C000000");
-  EXPECT_EQ(config.sets[14], std::make_pair(std::string("\\SYSTEM\\FORMATS\\DATE\\;MODE"),
-                                            std::string("true")));  // an edit box: no TrueFalse
-  EXPECT_EQ(config.gets.size(), 26u);  // the start-up's Get Config only
+  EXPECT_EQ(config.sets, (std::vector<std::pair<std::string, std::string>>{
+                             {"\\SYSTEM\\INIT\\;LANGDRIVER", " LATINTB0 "},
+                             {"\\SYSTEM\\INIT\\;MAXBUFSIZE", ""},
+                             {"\\SYSTEM\\INIT\\;SHAREDMEMLOCATION", "0x5C000000"}}));
+  EXPECT_EQ(session.begins, 1);
+  EXPECT_EQ(session.commits, 1);
+  EXPECT_TRUE(boxes.shown.empty());
+
+  // What was stored counts as read: a second Set Config sends nothing.
+  config.sets.clear();
+  form->SetConfig();
+  EXPECT_TRUE(config.sets.empty());
 }
 
-TEST_F(EngineTransfer, LowerCaseTrueComesBackAsFalse) {
+TEST_F(EngineTransfer, AChangeMadeElsewhereSinceTheReadIsKeptAndNamedOnce) {
+  MakeForm();
+  config.values["\\SYSTEM\\INIT\\;MAXBUFSIZE"] = "8192";
+  config.values["\\SYSTEM\\FORMATS\\TIME\\;SECONDS"] = "FALSE";
+  Edit("Edit1")->setText("MINE");
+  Click("btnSet");
+
+  EXPECT_EQ(
+      config.sets,
+      (std::vector<std::pair<std::string, std::string>>{{"\\SYSTEM\\INIT\\;LANGDRIVER", "MINE"}}));
+  EXPECT_EQ(config.values["\\SYSTEM\\INIT\\;MAXBUFSIZE"], "8192");
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text,
+            "Set Config stored your changes and kept these values, which were changed in the "
+            "engine after they were read: MAXBUFSIZE (System Initialization Settings), SECONDS "
+            "(System Formats Time Settings). Get Config shows them.");
+  EXPECT_EQ(session.commits, 1);
+}
+
+TEST_F(EngineTransfer, LowerCaseTrueShowsAsFalseAndIsLeftAloneUntilChanged) {
   config.values["\\SYSTEM\\INIT\\;LOCAL SHARE"] = "true";
   MakeForm();
   EXPECT_EQ(Combo("cmbLS")->currentText(), "FALSE");
   form->SetConfig();
-  EXPECT_EQ(config.sets[1],
-            std::make_pair(std::string("\\SYSTEM\\INIT\\;LOCAL SHARE"), std::string("FALSE")));
+  EXPECT_TRUE(config.sets.empty());
+  Combo("cmbLS")->setCurrentText("TRUE");
+  form->SetConfig();
+  EXPECT_EQ(
+      config.sets,
+      (std::vector<std::pair<std::string, std::string>>{{"\\SYSTEM\\INIT\\;LOCAL SHARE", "TRUE"}}));
 }
 
-TEST_F(EngineTransfer, FailureAtTheFifthValueKeepsTheFirstFourAndShowsTheErrorWithoutHourglass) {
+TEST_F(EngineTransfer, AFailingValueStoresNoneAndShowsTheErrorWithoutHourglass) {
   MakeForm();
   for (const CatalogueRow* row : editor::EngineTransferRows(false))
     if (row->kind == ControlKind::EditBox) Edit(row->control)->setText("new");
-  config = editor_test::FakeConfig();
-  config.failAtCall = 5;
+  const std::map<std::string, std::string> before = config.values;
+  // After the start-up's 26 readings: LANGDRIVER, LOCAL SHARE's check, MAXBUFSIZE,
+  // MAXFILEHANDLES, then MEMSIZE fails.
+  config.failAtCall = 26 + 5;
   Click("btnSet");
 
-  ASSERT_EQ(config.sets.size(), 4u);
-  EXPECT_EQ(config.sets[3].first, "\\SYSTEM\\INIT\\;MAXFILEHANDLES");
-  EXPECT_EQ(config.sets[3].second, "new");
+  ASSERT_EQ(config.sets.size(), 3u);  // sent, and then not stored
+  EXPECT_EQ(config.values, before);
+  EXPECT_EQ(session.abandons, 1);
+  EXPECT_EQ(session.commits, 0);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].caption, "Ravelstone");
   EXPECT_EQ(boxes.shown[0].text,
@@ -121,8 +151,10 @@ TEST_F(EngineTransfer, BytesAboveAsciiRoundTripUnchanged) {
   config.values["\\SYSTEM\\INIT\\;LANGDRIVER"] = bytes;
   MakeForm();
   EXPECT_EQ(Edit("Edit1")->text(), QString::fromLatin1(bytes.data(), bytes.size()));
+  const std::string changed = bytes + "\xE9";
+  Edit("Edit1")->setText(QString::fromLatin1(changed.data(), changed.size()));
   form->SetConfig();
-  EXPECT_EQ(config.sets[0].second, bytes);
+  EXPECT_EQ(config.sets[0].second, changed);
 }
 
 TEST_F(EngineTransfer, ACharacterWithoutSingleByteFormIsRefusedBeforeAnythingIsSent) {

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 
 #include "FormFakes.h"
+#include "SettingsFileLocation.h"
+#include "StandardPaths.h"
 
 namespace {
 
@@ -115,38 +117,62 @@ TEST_F(SettingsFile, ACharacterWithoutSingleByteFormIsRefusedBeforeAnyKeyIsWritt
   EXPECT_TRUE(boxes.shown[0].text.starts_with("The value of THOUSANDSEPARATOR"));
 }
 
-// Where the user may not keep the file beside the program, the user's own copy serves,
-// and the status bar and every message name it.
-TEST_F(SettingsFile, AUserWhoMayNotWriteBesideTheProgramWritesTheirOwnCopy) {
-  files.writable = false;
+// An installed tree keeps each user's file in the user's configuration folder, reads the
+// machine's default while the user has none, and the status bar names the file each time.
+TEST_F(SettingsFile, AnInstalledTreeUsesTheUsersFileAndTheMachinesDefault) {
+  installationKind = settings::Installation::ForTheMachine;
   MakeForm();
+  const QString startUp = Find<QStatusBar>("StatusBar1")->currentMessage();
   const std::string own = "/home/user/.config/Ravelstone/ravelstone.INI";
+  const std::string machine = "/etc/xdg/Ravelstone/ravelstone.INI";
+  const auto status = [&] {
+    return Find<QStatusBar>("StatusBar1")->currentMessage().toStdString();
+  };
+
+  Click("btnReadIni");  // nothing anywhere: the user's file, which reads as empty
+  EXPECT_EQ(profile.readPaths.back(), own);
+  EXPECT_EQ(status(), "Settings file: " + own);
+
+  files.existing.insert(machine);
+  Click("btnReadIni");
+  EXPECT_EQ(profile.readPaths.back(), machine);
+  EXPECT_EQ(status(), "Settings file: " + machine);
+
   Click("btnWriteIni");
   ASSERT_EQ(profile.writes.size(), 27u);
   EXPECT_EQ(profile.writes[0].path, own);
   EXPECT_EQ(files.madeFolders, std::vector<std::string>{"/home/user/.config/Ravelstone"});
-  EXPECT_EQ(Find<QStatusBar>("StatusBar1")->currentMessage(),
-            QString::fromStdString("Settings file: " + own));
+  EXPECT_EQ(status(), "Settings file: " + own);
+
+  files.existing.insert(own);
+  Click("btnReadIni");
+  EXPECT_EQ(profile.readPaths.back(), own);
 
   profile.failAtWrite = 28;
   Click("btnWriteIni");
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, "Unable to write to " + own + ".");
+  EXPECT_EQ(status(), "Settings file: " + own);
+
+  // The next transfer with the engine shows the default configuration file again.
+  Click("btnGet");
+  EXPECT_EQ(Find<QStatusBar>("StatusBar1")->currentMessage(), startUp);
 }
 
-TEST_F(SettingsFile, ReadIniTakesTheUsersCopyWhenThereIsOne) {
+// Any other tree keeps the file beside the program for both transfers, a user's copy
+// from elsewhere notwithstanding.
+TEST_F(SettingsFile, ARelocatableTreeUsesTheFileBesideTheProgram) {
+  files.existing.insert("/home/user/.config/Ravelstone/ravelstone.INI");
   MakeForm();
-  const QString startUp = Find<QStatusBar>("StatusBar1")->currentMessage();
   Click("btnReadIni");
-  EXPECT_EQ(profile.readPaths.back(), settingsPath);  // no copy: the file beside the program
-  EXPECT_EQ(Find<QStatusBar>("StatusBar1")->currentMessage(), startUp);
-
-  const std::string own = "/home/user/.config/Ravelstone/ravelstone.INI";
-  files.existing.insert(own);
-  Click("btnReadIni");
-  EXPECT_EQ(profile.readPaths.back(), own);
+  EXPECT_EQ(profile.readPaths.back(), settingsPath);
   EXPECT_EQ(Find<QStatusBar>("StatusBar1")->currentMessage(),
-            QString::fromStdString("Settings file: " + own));
+            QString::fromStdString("Settings file: " + settingsPath));
+  Click("btnWriteIni");
+  EXPECT_EQ(profile.writes.back().path, settingsPath);
+  EXPECT_TRUE(files.madeFolders.empty());
+  Click("btnSet");
+  EXPECT_TRUE(Find<QStatusBar>("StatusBar1")->currentMessage().startsWith("Default configuration"));
 }
 
 // The same two transfers against the real profile file.
@@ -158,8 +184,8 @@ class RealSettingsFile : public FormTest {
   editor::TForm1& MakeRealForm() {
     editor::FormServices services = Services();
     form = std::make_unique<editor::TForm1>(editor::FormServices{
-        services.config, services.installation, services.versions, *realProfile,
-        services.settingsFilePath, services.placement, services.about});
+        services.config, services.session, services.installation, services.versions, *realProfile,
+        services.settingsFile, services.placement, services.about});
     return *form;
   }
   QTemporaryDir folder;
@@ -272,40 +298,131 @@ TEST_F(RealSettingsFile, AFolderNameOutsideAsciiIsShownAsItsCharacters) {
                                      .toStdString());
 }
 
-// A program folder no one may write: Write Ini makes the user's copy in the user's
-// configuration folder, and Read Ini reads it back from there.
-TEST_F(RealSettingsFile, AClosedProgramFolderGivesEachUserTheirOwnCopy) {
-  QDir(folder.path()).mkpath("bin");
-  settingsPath = QDir(folder.path()).filePath("bin/ravelstone.INI").toStdString();
-  const QString config = QDir(folder.path()).filePath("config");
-  ::chmod(QDir(folder.path()).filePath("bin").toLocal8Bit().constData(), 0555);
-  const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
-  const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-  qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
-  const std::unique_ptr<platform::FileSystem> realFiles = platform::makeFileSystem();
-  editor::FormServices services = Services();
-  editor::AboutBoxServices about = services.about;
-  form = std::make_unique<editor::TForm1>(
-      editor::FormServices{services.config, services.installation, services.versions, *realProfile,
-                           services.settingsFilePath, services.placement,
-                           editor::AboutBoxServices{about.programPath, about.versions, about.system,
-                                                    *realFiles, about.shell}});
+// Sets a variable of the environment for the length of a scope.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const QByteArray& value)
+      : name_(name), had_(qEnvironmentVariableIsSet(name)), saved_(qgetenv(name)) {
+    qputenv(name, value);
+  }
+  ~ScopedVariable() {
+    if (had_)
+      qputenv(name_, saved_);
+    else
+      qunsetenv(name_);
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
 
-  Edit("Edit1")->setText("MINE");
-  form->WriteIni();
-  Edit("Edit1")->setText("changed");
-  form->ReadIni();
-  if (hadConfig)
-    qputenv("XDG_CONFIG_HOME", savedConfig);
-  else
-    qunsetenv("XDG_CONFIG_HOME");
+ private:
+  const char* name_;
+  bool had_;
+  QByteArray saved_;
+};
 
-  const QString own = config + "/Ravelstone/ravelstone.INI";
-  EXPECT_TRUE(boxes.shown.empty());
-  EXPECT_FALSE(QFile::exists(QString::fromStdString(settingsPath)));
-  EXPECT_TRUE(QFile::exists(own));
-  EXPECT_EQ(Edit("Edit1")->text(), "MINE");
-  EXPECT_EQ(Find<QStatusBar>("StatusBar1")->currentMessage(), "Settings file: " + own);
+// What stands around the settings file before a write and a read.
+enum class Before {
+  Nothing,
+  OldUserCopy,
+  ClosedProgramFolder,
+  FolderBesideProgram,
+  ReadOnlyBesideProgram
+};
+
+struct TransferCase {
+  const char* name;
+  settings::Installation installation;
+  Before before;
+  bool deleteUserCopyAfterWrite;
+  bool writeSucceeds;
+  const char* readBack;  // Edit1 after the read
+  const char* fileRead;  // "own", "beside" or "machine"
+};
+
+using enum settings::Installation;
+const TransferCase kTransferCases[] = {
+    {"installed, fresh", ForTheMachine, Before::Nothing, false, true, "MINE", "own"},
+    {"installed, old user copy", ForTheMachine, Before::OldUserCopy, false, true, "MINE", "own"},
+    {"installed, closed program folder", ForTheMachine, Before::ClosedProgramFolder, false, true,
+     "MINE", "own"},
+    {"installed, folder beside program", ForTheMachine, Before::FolderBesideProgram, false, true,
+     "MINE", "own"},
+    {"installed, user copy deleted", ForTheMachine, Before::Nothing, true, true, "SITE", "machine"},
+    {"relocatable, fresh", Relocatable, Before::Nothing, false, true, "MINE", "beside"},
+    {"relocatable, old user copy", Relocatable, Before::OldUserCopy, false, true, "MINE", "beside"},
+    {"relocatable, read-only file", Relocatable, Before::ReadOnlyBesideProgram, false, false, "OLD",
+     "beside"},
+    {"relocatable, folder beside program", Relocatable, Before::FolderBesideProgram, false, false,
+     "ERROR", "beside"},
+    {"relocatable, user copy deleted", Relocatable, Before::Nothing, true, true, "MINE", "beside"},
+};
+
+// Write Ini then Read Ini on real files in each kind of tree: the read gives back what the
+// write wrote, from the file the write used, and the status bar names that file.
+TEST_F(RealSettingsFile, TheFileReadIsTheFileLastWritten) {
+  for (const TransferCase& c : kTransferCases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir root;
+    const QDir tree(root.path());
+    tree.mkpath("bin");
+    tree.mkpath("config");
+    tree.mkpath("xdg/Ravelstone");
+    const std::string beside = tree.filePath("bin/ravelstone.INI").toStdString();
+    const std::string own = tree.filePath("config/Ravelstone/ravelstone.INI").toStdString();
+    const std::string machine = tree.filePath("xdg/Ravelstone/ravelstone.INI").toStdString();
+    realProfile->writeEntries(machine, {{"Init", "LANGDRIVER", "SITE"}});
+    ScopedVariable configHome("XDG_CONFIG_HOME", QFile::encodeName(tree.filePath("config")));
+    ScopedVariable configDirs("XDG_CONFIG_DIRS", QFile::encodeName(tree.filePath("xdg")));
+    switch (c.before) {
+      case Before::Nothing:
+        break;
+      case Before::OldUserCopy:
+        tree.mkpath("config/Ravelstone");
+        realProfile->writeEntries(own, {{"Init", "LANGDRIVER", "OLD"}});
+        break;
+      case Before::ClosedProgramFolder:
+        ::chmod(tree.filePath("bin").toLocal8Bit().constData(), 0555);
+        break;
+      case Before::FolderBesideProgram:
+        tree.mkpath("bin/ravelstone.INI");
+        break;
+      case Before::ReadOnlyBesideProgram:
+        realProfile->writeEntries(beside, {{"Init", "LANGDRIVER", "OLD"}});
+        ::chmod(beside.c_str(), 0444);
+        break;
+    }
+    const std::unique_ptr<platform::StandardPaths> realPaths = platform::makeStandardPaths();
+    const std::unique_ptr<platform::FileSystem> realFiles = platform::makeFileSystem();
+    const settings::SettingsFileLocation location(c.installation, beside, *realPaths, *realFiles);
+    editor::FormServices services = Services();
+    form = std::make_unique<editor::TForm1>(editor::FormServices{
+        services.config, services.session, services.installation, services.versions, *realProfile,
+        location, services.placement, services.about});
+    boxes.shown.clear();
+
+    Edit("Edit1")->setText("MINE");
+    Click("btnWriteIni");
+    const QString written = Find<QStatusBar>("StatusBar1")->currentMessage();
+    EXPECT_EQ(boxes.shown.empty(), c.writeSucceeds);
+    if (c.deleteUserCopyAfterWrite) QFile::remove(QString::fromStdString(own));
+    Edit("Edit1")->setText("changed");
+    Click("btnReadIni");
+
+    const std::string expected = std::string(c.fileRead) == "own"      ? own
+                                 : std::string(c.fileRead) == "beside" ? beside
+                                                                       : machine;
+    EXPECT_EQ(Edit("Edit1")->text(), c.readBack);
+    EXPECT_EQ(Find<QStatusBar>("StatusBar1")->currentMessage().toStdString(),
+              "Settings file: " + expected);
+    if (!c.deleteUserCopyAfterWrite) {
+      EXPECT_EQ(written.toStdString(), "Settings file: " + expected);
+    }
+    if (c.installation == ForTheMachine && c.before != Before::FolderBesideProgram) {
+      EXPECT_FALSE(QFile::exists(QString::fromStdString(beside)));  // nothing beside the program
+    }
+    form.reset();
+    ::chmod(tree.filePath("bin").toLocal8Bit().constData(), 0755);
+  }
 }
 
 }  // namespace

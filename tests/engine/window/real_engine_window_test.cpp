@@ -4,7 +4,10 @@
 // installed into a scratch tree on a store of its own: what a user sees, in a child
 // process per case, so that each one loads and releases the library as the program does.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -25,15 +28,20 @@
 #include "ExceptionDisplay.h"
 #include "FileSystem.h"
 #include "FormServices.h"
+#include "HeldSession.h"
 #include "LibraryLoader.h"
 #include "MessageBoxes.h"
 #include "PlacementStore.h"
 #include "ProfileFile.h"
 #include "Registry.h"
+#include "SettingsCatalogue.h"
+#include "SettingsFileLocation.h"
 #include "Shell.h"
+#include "StandardPaths.h"
 #include "SystemInfo.h"
 #include "TForm1.h"
 #include "VersionInfo.h"
+#include "bcDBEinit.h"
 
 namespace {
 
@@ -63,15 +71,31 @@ class PlacementInMemory : public platform::PlacementStore {
   std::map<QString, int> values_;
 };
 
+// The engine access of the program, which can end the process as by a kill once it has
+// sent a given number of values.
+class EngineAccessKilledAfter : public dbe::EngineConfigAccess {
+ public:
+  EngineAccessKilledAfter(dbe::Engine& engine, int sets)
+      : EngineConfigAccess(engine), left_(sets) {}
+  void set(const std::string& address, const std::string& value) override {
+    EngineConfigAccess::set(address, value);
+    if (--left_ == 0) ::raise(SIGKILL);
+  }
+
+ private:
+  int left_;
+};
+
 // The program's own services on the installed tree at `prefix`, and the window on them.
 class RealWindow {
  public:
-  explicit RealWindow(const fs::path& prefix)
+  explicit RealWindow(const fs::path& prefix, int killAfterSets = 0)
       : registry_(platform::makeRegistryFile(installedRegistry(prefix).string())),
+        killAfterSets_(killAfterSets),
         programPath_((prefix / "bin" / "ravelstone").string()) {
     editor::SetExceptionMessageBoxes(&boxes);
     form = std::make_unique<editor::TForm1>(editor::FormServices{
-        config_, installation_, *versions_, *profile_, programPath_ + ".INI", placement_,
+        config_, session_, installation_, *versions_, *profile_, settingsFile_, placement_,
         editor::AboutBoxServices{programPath_, *versions_, *system_, *files_, *shell_}});
   }
   ~RealWindow() {
@@ -92,9 +116,10 @@ class RealWindow {
 
  private:
   std::unique_ptr<platform::Registry> registry_;
+  int killAfterSets_;
   std::unique_ptr<platform::LibraryLoader> loader_ = platform::makeSystemLibraryLoader();
   dbe::EngineLink link_{*loader_, *registry_};
-  dbe::EngineConfigAccess config_{link_};
+  EngineAccessKilledAfter config_{link_, killAfterSets_};
   std::unique_ptr<platform::SystemInfo> system_ = platform::makeSystemInfo();
   dbe::SystemInstallationQueries installation_{*registry_, *system_};
   std::unique_ptr<platform::VersionQuery> versions_ = platform::makeVersionQuery();
@@ -103,6 +128,10 @@ class RealWindow {
   std::unique_ptr<platform::Shell> shell_ = platform::makeShell();
   PlacementInMemory placement_;
   std::string programPath_;
+  dbe::EngineHeldSession session_{link_};
+  std::unique_ptr<platform::StandardPaths> paths_ = platform::makeStandardPaths();
+  settings::SettingsFileLocation settingsFile_{settings::Installation::Relocatable,
+                                               programPath_ + ".INI", *paths_, *files_};
 
  public:
   std::unique_ptr<editor::TForm1> form;
@@ -216,6 +245,121 @@ TEST_F(RealEngineWindow, LibraryThatCannotStartGivesOneMessageAtCreation) {
   });
   EXPECT_EQ(0, atCreation) << "see the child's failures above";
   EXPECT_FALSE(fs::exists(storeFile));
+}
+
+// Gives every box of the window a value other than the one it shows.
+void ChangeEveryBox(RealWindow& window) {
+  for (const settings::CatalogueRow* row : settings::EngineTransferRows(false)) {
+    const QString name =
+        QString::fromUtf8(row->control.data(), static_cast<int>(row->control.size()));
+    if (row->kind == settings::ControlKind::EditBox) {
+      window.form->findChild<QLineEdit*>(name)->setText("NEW" + QString::number(row->position));
+    } else {
+      auto* box = window.form->findChild<QComboBox*>(name);
+      box->setCurrentText(box->currentText() == "TRUE" ? "FALSE" : "TRUE");
+    }
+  }
+}
+
+// What the engine holds for every value, as a new window shows it.
+std::vector<QString> EveryValue(const fs::path& prefix) {
+  RealWindow window(prefix);
+  std::vector<QString> shown;
+  for (const settings::CatalogueRow* row : settings::EngineTransferRows(false)) {
+    const QString name =
+        QString::fromUtf8(row->control.data(), static_cast<int>(row->control.size()));
+    shown.push_back(row->kind == settings::ControlKind::EditBox
+                        ? window.form->findChild<QLineEdit*>(name)->text()
+                        : window.form->findChild<QComboBox*>(name)->currentText());
+  }
+  return shown;
+}
+
+class SetConfigTogether : public RealEngineWindow {
+ protected:
+  // What every value holds now, read in a child of its own.
+  std::vector<QString> storedValues() {
+    std::vector<QString> values;
+    ChildProcess reader([&] {
+      const std::vector<QString> read = [&] {
+        int argc = 1;
+        char name[] = "real_engine_window_tests";
+        char* argv[] = {name, nullptr};
+        QApplication application(argc, argv);
+        return EveryValue(scratch.path());
+      }();
+      std::string joined;
+      for (const QString& value : read) joined += value.toStdString() + "\n";
+      writeBytes(scratch.path() / "values.txt", joined);
+      return 0;
+    });
+    EXPECT_EQ(0, reader.wait());
+    const std::string joined = readBytes(scratch.path() / "values.txt");
+    std::size_t start = 0;
+    for (std::size_t end; (end = joined.find('\n', start)) != std::string::npos; start = end + 1)
+      values.push_back(QString::fromStdString(joined.substr(start, end - start)));
+    return values;
+  }
+};
+
+TEST_F(SetConfigTogether, AKillAfterThe13thValueStoresNone) {
+  const std::vector<QString> before = storedValues();
+  ASSERT_EQ(before.size(), 26u);
+  const int killed = inChild([&] {
+    RealWindow window(scratch.path(), 13);
+    ChangeEveryBox(window);
+    window.click("btnSet");
+  });
+  EXPECT_EQ(-SIGKILL, killed);
+  EXPECT_EQ(storedValues(), before);
+}
+
+TEST_F(SetConfigTogether, AMissingEntryStoresNoneAndIsNamed) {
+  const std::vector<QString> before = storedValues();
+  ASSERT_EQ(0, inChild([&] {
+              RealWindow window(scratch.path());
+              ::sqlite3* db = nullptr;
+              ASSERT_EQ(SQLITE_OK, ::sqlite3_open(storeFile.c_str(), &db));
+              EXPECT_EQ(SQLITE_OK,
+                        ::sqlite3_exec(db, "DELETE FROM entries WHERE name = 'THOUSANDSEPARATOR'",
+                                       nullptr, nullptr, nullptr));
+              ::sqlite3_close(db);
+              ChangeEveryBox(window);
+              window.click("btnSet");
+              EXPECT_EQ(window.boxes.texts,
+                        std::vector<std::string>{
+                            "\\SYSTEM\\FORMATS\\NUMBER\\;THOUSANDSEPARATOR entry was not found in "
+                            "configuration file."});
+            }));
+  std::vector<QString> after = storedValues();
+  ASSERT_EQ(after.size(), 26u);
+  after.back() = before.back();  // the entry deleted reads as empty
+  EXPECT_EQ(after, before);
+}
+
+TEST_F(SetConfigTogether, AnotherProcessesChangeSinceTheReadIsKeptAndNamed) {
+  ASSERT_EQ(0, inChild([&] {
+              RealWindow window(scratch.path());
+              // Another administrator's change, from a process of its own, after the window's read.
+              ChildProcess other([&] {
+                const auto registry = platform::makeRegistryFile(registryFile.string());
+                const auto loader = platform::makeSystemLibraryLoader();
+                dbe::EngineLink link(*loader, *registry);
+                dbe::SetConfigParam(link, "\\SYSTEM\\INIT\\;MAXBUFSIZE", "8192");
+                return 0;
+              });
+              ASSERT_EQ(0, other.wait());
+              window.edit("Edit1")->setText("MINE");
+              window.click("btnSet");
+              ASSERT_EQ(window.boxes.texts.size(), 1u);
+              EXPECT_NE(window.boxes.texts[0].find(": MAXBUFSIZE (System Initialization"),
+                        std::string::npos)
+                  << window.boxes.texts[0];
+            }));
+  const std::vector<QString> after = storedValues();
+  ASSERT_EQ(after.size(), 26u);
+  EXPECT_EQ(after[0], "MINE");
+  EXPECT_EQ(after[2], "8192");
 }
 
 }  // namespace
