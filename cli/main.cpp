@@ -15,9 +15,9 @@
 #include "EngineLink.h"
 #include "ErrorOutput.h"
 #include "Exceptions.h"
-#include "FileSystem.h"
 #include "LibraryLoader.h"
 #include "Messages.h"
+#include "PathAccess.h"
 #include "ProfileFile.h"
 #include "ProgramPath.h"
 #include "Registry.h"
@@ -77,24 +77,28 @@ class HeldEngineStart {
   bool started_;
 };
 
-std::string EngineErrorText(DBIResult status) {
-  return platform::fromAnsi(dbe::EDBEngineError(status).message());
-}
-
-// A failure's message; an import that fails has stored nothing (the engine keeps the
-// command's changes together until its last stop), and says so.
-void PrintFailure(const cli::Command& command, const std::string& message) {
+// A failure's message, then what it means and its cause; an import that fails has stored
+// nothing (the engine keeps the command's changes together until its last stop), and says
+// so.
+void PrintFailure(const cli::Command& command, const std::exception& failure) {
+  const std::string message = settings::MessageText(failure);
   if (command.kind != cli::CommandKind::Import) {
     cli::PrintError(settings::DisplayText(message));
-    return;
+  } else {
+    cli::PrintError(settings::DisplayText(message + "; nothing was stored"));
   }
-  cli::PrintError(settings::DisplayText(message + "; nothing was stored"));
+  cli::PrintErrorLines(settings::DetailText(failure));
 }
 
-// A second line when the installation record the engine link reads is not where the
-// program looked for it, which is the usual cause of an engine that does not start.
+void PrintEngineFailure(const cli::Command& command, const dbe::Engine& engine,
+                        DBIResult status) {
+  PrintFailure(command, dbe::EDBEngineError(status, engine.failureCause(status)));
+}
+
+// A last line when there is nothing where the program looked for the installation record
+// the engine link reads, which is the usual cause of an engine that does not start.
 void PrintMissingRecord(const std::string& registryPath) {
-  if (platform::makeFileSystem()->fileExists(registryPath)) return;
+  if (platform::makePathAccess()->readFailure(registryPath) != ENOENT) return;
   cli::PrintError(settings::DisplayText("the installation record " +
                                         settings::FileNameText(registryPath) + " does not exist"));
 }
@@ -132,7 +136,7 @@ int Run(const cli::Command& command, bool isWinNT) {
   HeldEngineStart start(engine);
   if (start.startStatus() != DBIERR_NONE) {
     // The window's message for an engine that does not start.
-    PrintFailure(command, EngineErrorText(start.startStatus()));
+    PrintEngineFailure(command, engine, start.startStatus());
     PrintMissingRecord(registryPath);
     return kFailure;
   }
@@ -145,7 +149,7 @@ int Run(const cli::Command& command, bool isWinNT) {
   try {
     output = cli::RunCommand(command, services);
   } catch (const std::exception& e) {
-    PrintFailure(command, settings::MessageText(e));
+    PrintFailure(command, e);
     if (config.changes() > 0) EndWithoutStoring();
     return kFailure;
   }
@@ -153,7 +157,7 @@ int Run(const cli::Command& command, bool isWinNT) {
   // command, as it is of the window's start-up check. Nothing is printed before it, so
   // that what import and set print has been stored.
   if (const DBIResult stopStatus = start.Stop(); stopStatus != DBIERR_NONE) {
-    PrintFailure(command, EngineErrorText(stopStatus));
+    PrintEngineFailure(command, engine, stopStatus);
     return kFailure;
   }
   if (!PrintOutput(output.text)) return kFailure;

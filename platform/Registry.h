@@ -61,7 +61,8 @@ class RegistryFormatError : public std::runtime_error {
 // value the editor would not import is passed over and reads as missing. Every openKey
 // sees the file as it is then: a parsed file is kept only while the path names the same
 // file with the same size and times, and only once its last change lies seconds before it
-// was read; a missing file holds no keys.
+// was read; a missing file holds no keys. A file that cannot be read, or a folder or other
+// non-regular file in its place, raises RegistryFormatError with the path and the reason.
 std::unique_ptr<Registry> makeRegistryFile(std::string path);
 
 }  // namespace platform

@@ -107,6 +107,8 @@ _Static_assert(__builtin_offsetof(CFGDesc, szValue) == 162, "value field at offs
  *                       index entries disagree), NO_MEMORY; after a failed change of the
  *                       same session, that change's status
  *   DbiCloseCursor      INVALID_PARAM (null pointer), INVALID_HANDLE
+ * Every function returns INTERNAL for a failure inside the engine that none of the
+ * above describes.
  * A cursor handle stops being valid at DbiCloseCursor and at the last DbiExit. */
 #define DBIERR_NONE 0x0000
 #define DBIERR_EOF 0x2202
@@ -125,6 +127,7 @@ _Static_assert(__builtin_offsetof(CFGDesc, szValue) == 162, "value field at offs
 #define DBIERR_STORE_IO 0x3E0C          /* the store could not be written durably    */
 #define DBIERR_READONLY_CURSOR 0x3E0D   /* modify on a cursor opened read-only       */
 #define DBIERR_NOT_A_VALUE 0x3E0E       /* modify of an entry that is a node         */
+#define DBIERR_INTERNAL 0x3EFF          /* an unexpected failure inside the engine   */
 
 DBE_EXPORT DBIResult DbiInitFn(uint16_t iVer, pDBIEnv pEnv);
 DBE_EXPORT DBIResult DbiExit(void);
