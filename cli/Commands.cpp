@@ -118,7 +118,7 @@ std::string Set(const Command& command, CommandServices& services) {
 std::string Export(const Command& command, CommandServices& services) {
   if (!command.file.empty() && platform::makePathAccess()->isOtherThanFile(command.file)) {
     throw std::runtime_error("cannot export to " + settings::FileNameText(command.file) +
-                             ": it is not a regular file (give - for standard output)");
+                             ": it is not a regular file; give - for standard output");
   }
   const settings::Rows rows = settings::EngineTransferRows(services.isWinNT);
   settings::ValueTable values;
