@@ -105,7 +105,8 @@ const settings::CatalogueRow& EngineRow(const std::string& key, bool isWinNT) {
   const std::vector<const settings::CatalogueRow*> engineRows =
       settings::EngineTransferRows(isWinNT);
   const settings::CatalogueRow* row = settings::FindByKey(key);
-  if (row == nullptr) throw UsageError("unknown key '" + key + "'; the keys are " + Keys(engineRows));
+  if (row == nullptr)
+    throw UsageError("unknown key '" + key + "'; the keys are " + Keys(engineRows));
   if (std::find(engineRows.begin(), engineRows.end(), row) != engineRows.end()) return *row;
   // Only the shared-memory rows are tied to a platform; the engine's own one shares
   // the address.

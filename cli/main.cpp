@@ -90,8 +90,7 @@ void PrintFailure(const cli::Command& command, const std::exception& failure) {
   cli::PrintErrorLines(settings::DetailText(failure));
 }
 
-void PrintEngineFailure(const cli::Command& command, const dbe::Engine& engine,
-                        DBIResult status) {
+void PrintEngineFailure(const cli::Command& command, const dbe::Engine& engine, DBIResult status) {
   PrintFailure(command, dbe::EDBEngineError(status, engine.failureCause(status)));
 }
 

@@ -31,8 +31,8 @@ platform::MessageBoxes& Boxes() {
 }
 
 void ShowText(const std::string& message, const std::string& details = {}) {
-  Boxes().showErrorWithDetails(platform::ToUtf8(ApplicationTitle()),
-                               settings::DisplayText(message), details);
+  Boxes().showErrorWithDetails(platform::ToUtf8(ApplicationTitle()), settings::DisplayText(message),
+                               details);
 }
 
 }  // namespace

@@ -107,7 +107,8 @@ DBIResult EngineLink::loadLibrary(std::unique_ptr<platform::Library>& library) {
   bool foundButNotLoaded = false;
   for (const std::string& folder : folders) {
     if (folder.front() != '/') {
-      said.push_back("DLLPATH's folder '" + folder + "' is not an absolute path and was passed over");
+      said.push_back("DLLPATH's folder '" + folder +
+                     "' is not an absolute path and was passed over");
       continue;
     }
     platform::LoadResult result = loader_.loadFromFolder(folder, kEngineLibraryName);

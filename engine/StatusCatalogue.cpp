@@ -91,8 +91,8 @@ constexpr std::array kStatuses = {
               "A change was made to an entry that is a node, not a value.",
               "Move the store aside so that the next start makes a default store, then set the "
               "values again."},
-    StatusRow{DBIERR_INTERNAL, "INTERNAL",
-              "An unexpected failure inside the engine library.", kReport},
+    StatusRow{DBIERR_INTERNAL, "INTERNAL", "An unexpected failure inside the engine library.",
+              kReport},
 };
 
 }  // namespace

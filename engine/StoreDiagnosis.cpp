@@ -30,8 +30,9 @@ StoreRecord ReadStoreRecord(const platform::Registry& registry) {
   std::string path;
   try {
     if (!registry.openKey(kInstallationRoot, kInstallationKey))
-      return {{}, std::string("the installation record has no key ") + kInstallationRoot + "\\" +
-                      kInstallationKey};
+      return {{},
+              std::string("the installation record has no key ") + kInstallationRoot + "\\" +
+                  kInstallationKey};
     path = ReadInstallationString(registry, kConfigFileValue);
   } catch (const platform::RegistryFormatError& error) {
     return {{}, error.what()};
@@ -56,7 +57,8 @@ std::string UnreadableCause(const std::string& store, const platform::PathAccess
 
 std::string ReadOnlyCause(const std::string& store, const platform::PathAccess& paths) {
   const int writeFailure = paths.writeFailure(store);
-  std::string cause = writeFailure == 0 ? "the store " + store : store + ": " + Reason(writeFailure);
+  std::string cause =
+      writeFailure == 0 ? "the store " + store : store + ": " + Reason(writeFailure);
   std::string group = paths.groupOf(store);
   if (group.empty()) group = paths.groupOf(FolderOf(store));
   cause += "; root and the members of ";

@@ -93,7 +93,8 @@ class EngineSession {
   void openCursor(int32_t openMode, const std::string& nodePath) {
     char path[DBI_MAX_PATH_SIZE] = {};
     std::memcpy(path, nodePath.data(), nodePath.size());  // length checked by the caller
-    Check(engine_, engine_.DbiOpenCfgInfoList(nullptr, openMode, DBI_CFG_PERSISTENT, path, &cursor_));
+    Check(engine_,
+          engine_.DbiOpenCfgInfoList(nullptr, openMode, DBI_CFG_PERSISTENT, path, &cursor_));
     cursorOpen_ = true;
   }
 

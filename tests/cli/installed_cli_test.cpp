@@ -471,8 +471,8 @@ TEST_F(InstalledCli, BrokenInstallationsExplainThemselves) {
     std::string cause;
   };
   const std::vector<Case> cases = {
-      {"registry garbage", [&] { writeRegistry("garbage\n"); }, false, "3E01",
-       "STORE_NO_REGISTRY", registry.toStdString() + ":1: not a registry file"},
+      {"registry garbage", [&] { writeRegistry("garbage\n"); }, false, "3E01", "STORE_NO_REGISTRY",
+       registry.toStdString() + ":1: not a registry file"},
       {"registry empty", [&] { writeRegistry(""); }, false, "3E01", "STORE_NO_REGISTRY",
        registry.toStdString() + ":1: "},
       {"registry unreadable", [&] { QFile::setPermissions(registry, {}); }, true, "3E01",
@@ -482,7 +482,8 @@ TEST_F(InstalledCli, BrokenInstallationsExplainThemselves) {
          QFile::remove(registry);
          QDir().mkpath(registry);
        },
-       false, "3E01", "STORE_NO_REGISTRY", registry.toStdString() + ": a folder, not a registry file"},
+       false, "3E01", "STORE_NO_REGISTRY",
+       registry.toStdString() + ": a folder, not a registry file"},
       {"library missing", [&] { QFile::remove(library); }, false, "2108", "LIBRARY_NOT_FOUND",
        "DBE32.DLL: no such file in " + installedFolder},
       {"library corrupt",
@@ -492,8 +493,9 @@ TEST_F(InstalledCli, BrokenInstallationsExplainThemselves) {
        },
        false, "2109", "LIBRARY_LOAD_FAILED", library.toStdString() + ": "},
       {"library unreadable", [&] { QFile::setPermissions(library, {}); }, true, "2109",
-       "LIBRARY_LOAD_FAILED", library.toStdString() + ": cannot open shared object file: "
-       "Permission denied"},
+       "LIBRARY_LOAD_FAILED",
+       library.toStdString() + ": cannot open shared object file: "
+                               "Permission denied"},
       {"library's dependency missing",
        [&] {
          QFile::remove(library);
@@ -504,8 +506,8 @@ TEST_F(InstalledCli, BrokenInstallationsExplainThemselves) {
        [&] { withDllPath("/nonexistent;lib;."); }, false, "2108", "LIBRARY_NOT_FOUND",
        "DLLPATH's folder 'lib' is not an absolute path and was passed over; DLLPATH's folder "
        "'.' is not an absolute path and was passed over"},
-      {"no store yet, and a user who may not make it",
-       [&] { QFile::remove(store); }, true, "3E02", "STORE_UNREADABLE",
+      {"no store yet, and a user who may not make it", [&] { QFile::remove(store); }, true, "3E02",
+       "STORE_UNREADABLE",
        "the store " + store.toStdString() + " does not exist, and it cannot be made in " +
            storeFolder.toStdString() + ": Permission denied"},
   };
@@ -523,14 +525,15 @@ TEST_F(InstalledCli, BrokenInstallationsExplainThemselves) {
     ASSERT_EQ(Cli({"list"}).exitCode, 0);  // the installation is sound before, with its store
     c.breakIt();
     const std::string message =
-        std::string("ravelstone-cli: An error occurred while attempting to initialize the "
-                    "Database Engine (error $") + c.status + ")\n";
+        std::string(
+            "ravelstone-cli: An error occurred while attempting to initialize the "
+            "Database Engine (error $") +
+        c.status + ")\n";
     const Streams inPlanted{{}, {}, planted.path()};
     const Result result =
-        c.asOtherUser ? (root ? RunProgram("setpriv", {"--reuid=65534", "--regid=65534",
-                                                       "--clear-groups",
-                                                       Path("prefix/bin/ravelstone-cli"), "get",
-                                                       "MEMSIZE"},
+        c.asOtherUser ? (root ? RunProgram("setpriv",
+                                           {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                            Path("prefix/bin/ravelstone-cli"), "get", "MEMSIZE"},
                                            inPlanted)
                               : Cli({"get", "MEMSIZE"}, inPlanted))
                       : Cli({"get", "MEMSIZE"}, inPlanted);
@@ -548,8 +551,8 @@ TEST_F(InstalledCli, BrokenInstallationsExplainThemselves) {
     }
     EXPECT_FALSE(QFile::exists(planted.filePath("planted-ran")));
     // repaired for the next case
-    QFile::setPermissions(registry, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                        QFile::ReadOther);
+    QFile::setPermissions(
+        registry, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     QDir(registry).removeRecursively();
     writeRegistry(registryText);
     QFile::remove(library);

@@ -77,8 +77,7 @@ TEST_F(EngineLinkTest, StopsAtTheFirstPlaceThatHasTheLibrary) {
   loader.places["folder /two"] = Found();
   int environment = 0;
   EXPECT_EQ(link.DbiInit(&environment), 0);
-  EXPECT_THAT(loader.attempts,
-              ElementsAre("folder /one: DBE32.DLL", "folder /two: DBE32.DLL"));
+  EXPECT_THAT(loader.attempts, ElementsAre("folder /one: DBE32.DLL", "folder /two: DBE32.DLL"));
   ASSERT_EQ(script.inits.size(), 1u);
   EXPECT_EQ(script.inits[0].first, 500);
   EXPECT_EQ(script.inits[0].second, &environment);

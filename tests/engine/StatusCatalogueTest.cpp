@@ -48,13 +48,27 @@ TEST(StatusCatalogue, BothManualPagesHoldEveryStatusAsTheTableHasIt) {
 
 TEST(StatusCatalogue, EveryStatusThatCanReachAPersonHasOneRow) {
   const std::set<unsigned> expected = {
-      dbe::kStatusLibraryNotFound, dbe::kStatusLibraryLoadFailed, dbe::kStatusOutOfMemory,
-      dbe::kStatusTooManyStarts,   dbe::kStatusNotLoaded,         dbe::kStatusNoEntryPoint,
-      DBIERR_STORE_NO_REGISTRY,    DBIERR_STORE_UNREADABLE,       DBIERR_STORE_DAMAGED,
-      DBIERR_STORE_READONLY,       DBIERR_STORE_BUSY,             DBIERR_NODE_NOT_FOUND,
-      DBIERR_INVALID_HANDLE,       DBIERR_NOT_INITIALIZED,        DBIERR_BAD_VERSION,
-      DBIERR_NO_CURRENT_RECORD,    DBIERR_INVALID_PARAM,          DBIERR_STORE_IO,
-      DBIERR_READONLY_CURSOR,      DBIERR_NOT_A_VALUE,            DBIERR_INTERNAL,
+      dbe::kStatusLibraryNotFound,
+      dbe::kStatusLibraryLoadFailed,
+      dbe::kStatusOutOfMemory,
+      dbe::kStatusTooManyStarts,
+      dbe::kStatusNotLoaded,
+      dbe::kStatusNoEntryPoint,
+      DBIERR_STORE_NO_REGISTRY,
+      DBIERR_STORE_UNREADABLE,
+      DBIERR_STORE_DAMAGED,
+      DBIERR_STORE_READONLY,
+      DBIERR_STORE_BUSY,
+      DBIERR_NODE_NOT_FOUND,
+      DBIERR_INVALID_HANDLE,
+      DBIERR_NOT_INITIALIZED,
+      DBIERR_BAD_VERSION,
+      DBIERR_NO_CURRENT_RECORD,
+      DBIERR_INVALID_PARAM,
+      DBIERR_STORE_IO,
+      DBIERR_READONLY_CURSOR,
+      DBIERR_NOT_A_VALUE,
+      DBIERR_INTERNAL,
   };
   std::set<unsigned> codes;
   unsigned previous = 0;

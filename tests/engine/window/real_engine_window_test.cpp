@@ -78,7 +78,8 @@ ShownBox ShowAndRead(const std::function<void()>& show) {
     if (box == nullptr) return;
     shown.text = box->text();
     shown.details = box->detailedText();
-    if (const auto* view = box->findChild<QTextEdit*>()) shown.detailsInTheTree = view->toPlainText();
+    if (const auto* view = box->findChild<QTextEdit*>())
+      shown.detailsInTheTree = view->toPlainText();
     box->accept();
   });
   show();
@@ -237,8 +238,9 @@ TEST_F(RealEngineWindow, ReadOnlyStoreGivesItsMessageOnSet) {
         EXPECT_EQ(window.boxes.texts, std::vector<std::string>{EngineError("3E04")});
         ASSERT_EQ(window.boxes.details.size(), 1u);
         const std::string& detail = window.boxes.details[0];
-        EXPECT_TRUE(detail.starts_with("$3E04 STORE_READONLY: You may view the configuration "
-                                       "but not change it"))
+        EXPECT_TRUE(
+            detail.starts_with("$3E04 STORE_READONLY: You may view the configuration "
+                               "but not change it"))
             << detail;
         EXPECT_THAT(detail, testing::HasSubstr("Cause: " + storeFile.string() +
                                                ": Permission denied; root and the members of "
@@ -296,20 +298,21 @@ TEST_F(RealEngineWindow, StartUpFailuresExplainThemselvesInTheBoxsDetails) {
     SCOPED_TRACE(c.what);
     c.breakIt();
     EXPECT_EQ(0, inChild([&] {
-      const auto registry = platform::makeRegistryFile(registryFile.string());
-      const auto loader = platform::makeSystemLibraryLoader();
-      const auto boxes = platform::makeMessageBoxes();
-      dbe::EngineLink link(*loader, *registry);
-      const ShownBox shown = ShowAndRead([&] { dbe::CheckDBE(link, *boxes); });
-      EXPECT_EQ(shown.text.toStdString(), EngineError(c.status));
-      const std::string details = shown.details.toStdString();
-      EXPECT_TRUE(details.starts_with(std::string("$") + c.status + " " + c.name + ": "))
-          << details;
-      EXPECT_THAT(details, testing::HasSubstr("\nCause: "));
-      EXPECT_THAT(details, testing::HasSubstr(c.cause));
-      EXPECT_THAT(details, testing::HasSubstr("\nWhat to do: "));
-      EXPECT_EQ(shown.detailsInTheTree, shown.details);
-    })) << "see the child's failures above";
+                const auto registry = platform::makeRegistryFile(registryFile.string());
+                const auto loader = platform::makeSystemLibraryLoader();
+                const auto boxes = platform::makeMessageBoxes();
+                dbe::EngineLink link(*loader, *registry);
+                const ShownBox shown = ShowAndRead([&] { dbe::CheckDBE(link, *boxes); });
+                EXPECT_EQ(shown.text.toStdString(), EngineError(c.status));
+                const std::string details = shown.details.toStdString();
+                EXPECT_TRUE(details.starts_with(std::string("$") + c.status + " " + c.name + ": "))
+                    << details;
+                EXPECT_THAT(details, testing::HasSubstr("\nCause: "));
+                EXPECT_THAT(details, testing::HasSubstr(c.cause));
+                EXPECT_THAT(details, testing::HasSubstr("\nWhat to do: "));
+                EXPECT_EQ(shown.detailsInTheTree, shown.details);
+              }))
+        << "see the child's failures above";
     fs::remove_all(registryFile);
     writeBytes(registryFile, registryText);
     writeBytes(engineFile, libraryBytes);
