@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: The Ravelstone developers
 // SPDX-License-Identifier: MIT
 // The table of statuses: every status a person can meet is in it, and both manual pages'
-// DIAGNOSTICS hold it entry for entry, so that the pages cannot drift from what the
-// programs print.
+// DIAGNOSTICS and the documentation's list hold it entry for entry, so that they cannot
+// drift from what the programs print.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -27,10 +27,14 @@ std::string DiagnosticsEntries() {
   return roff;
 }
 
+std::string FileText(const std::string& name) {
+  std::ifstream file(std::string(RAVELSTONE_SOURCE_DIR) + "/" + name);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
 // The DIAGNOSTICS section's entries: from its first tagged paragraph to the next section.
 std::string PageDiagnostics(const std::string& page) {
-  std::ifstream file(std::string(RAVELSTONE_SOURCE_DIR) + "/" + page);
-  const std::string text{std::istreambuf_iterator<char>(file), {}};
+  const std::string text = FileText(page);
   const std::size_t section = text.find("\n.SH DIAGNOSTICS\n");
   if (section == std::string::npos) return {};
   const std::size_t end = text.find("\n.SH ", section + 1);
@@ -44,6 +48,18 @@ TEST(StatusCatalogue, BothManualPagesHoldEveryStatusAsTheTableHasIt) {
     SCOPED_TRACE(page);
     EXPECT_EQ(PageDiagnostics(page), DiagnosticsEntries());
   }
+}
+
+// The documentation's short list: one table line per status, as the table has it.
+TEST(StatusCatalogue, TheDocumentationsListHoldsEveryStatus) {
+  const std::string text = FileText("docs/statuses.md");
+  std::string expected;
+  for (const dbe::StatusRow& row : dbe::StatusCatalogue())
+    expected +=
+        "| `" + dbe::StatusCode(row.code) + "` | `" + row.name + "` | " + row.meaning + " |\n";
+  const std::size_t first = text.find("| `$");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(text.substr(first), expected);
 }
 
 TEST(StatusCatalogue, EveryStatusThatCanReachAPersonHasOneRow) {
