@@ -280,8 +280,9 @@ stored: single-byte text of at most 127 characters on one line, with no NUL.
 Success prints nothing unless asked; messages go to standard error.
 
 Exit status: 0 done (diff: no differences); 1 a failure (its message on standard
-error); 2 a usage error (unknown command, option or key, wrong number of operands, a
-FALSE/TRUE value of set that is neither); 3 diff found differences.
+error; for the engine's, what the status means, its cause and what to do), a refused
+value included; 2 a usage error (unknown command, option or key, wrong number of
+operands); 3 diff found differences.
 
 Example: copy one machine's configuration to another
   ravelstone-cli export site.INI        (on the first machine)
