@@ -548,6 +548,8 @@ TEST_F(InstalledCli, BrokenInstallationsExplainThemselves) {
       EXPECT_THAT(result.err, testing::HasSubstr("\nravelstone-cli: Cause: "));
       EXPECT_THAT(result.err, testing::HasSubstr(c.cause));
       EXPECT_THAT(result.err, testing::HasSubstr("\nravelstone-cli: What to do: "));
+      // the record is there, if broken: never reported as missing
+      EXPECT_THAT(result.err, testing::Not(testing::HasSubstr("installation record /")));
     }
     EXPECT_FALSE(QFile::exists(planted.filePath("planted-ran")));
     // repaired for the next case
