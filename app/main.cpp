@@ -3,9 +3,14 @@
 // Ravelstone: edits the database engine's persistent configuration.
 #include <QApplication>
 #include <QFileInfo>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "AboutIcon.h"
 #include "ConfigAccess.h"
+#include "DisplayCheck.h"
 #include "EngineLink.h"
 #include "ExceptionDisplay.h"
 #include "FileNames.h"
@@ -26,6 +31,10 @@
 #include "VersionInfo.h"
 
 int main(int argc, char** argv) {
+  if (!app::HasDisplayOrPlatform(&std::getenv, std::vector<std::string>(argv + 1, argv + argc))) {
+    std::fprintf(stderr, "%s\n", app::kNoDisplayText);
+    return 1;
+  }
   QApplication application(argc, argv);
   editor::UseProgramIconOnEveryWindow();
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "Utf8Text.h"
-#include "ValueChecks.h"
 
 namespace cli {
 namespace {
@@ -99,13 +99,21 @@ void CheckOperandCount(const std::string& name, const CommandShape& shape, std::
   throw UsageError("'" + name + "' takes " + wanted + ", not " + std::to_string(count));
 }
 
+std::string Keys(const std::vector<const settings::CatalogueRow*>& rows) {
+  std::string keys;
+  for (const settings::CatalogueRow* row : rows)
+    keys += (keys.empty() ? "" : ", ") + std::string(row->key);
+  return keys;
+}
+
 // The engine row of a settings-file key; the other platform's shared-memory key is no
 // engine key here.
 const settings::CatalogueRow& EngineRow(const std::string& key, bool isWinNT) {
-  const settings::CatalogueRow* row = settings::FindByKey(key);
-  if (row == nullptr) throw UsageError("unknown key '" + key + "'");
   const std::vector<const settings::CatalogueRow*> engineRows =
       settings::EngineTransferRows(isWinNT);
+  const settings::CatalogueRow* row = settings::FindByKey(key);
+  if (row == nullptr)
+    throw UsageError("unknown key '" + key + "'; the keys are " + Keys(engineRows));
   if (std::find(engineRows.begin(), engineRows.end(), row) != engineRows.end()) return *row;
   // Only the shared-memory rows are tied to a platform; the engine's own one shares
   // the address.
@@ -117,15 +125,9 @@ const settings::CatalogueRow& EngineRow(const std::string& key, bool isWinNT) {
                    ownKey);
 }
 
-// FALSE/TRUE settings take only those two words, stored in capitals; the same rule as
-// every other way in, told here as a usage error.
-std::string FalseTrueValue(const settings::CatalogueRow& row, const std::string& value) {
-  if (std::optional<std::string> word = settings::FalseTrueWord(value)) return std::move(*word);
-  throw UsageError(std::string(row.key) + " takes FALSE or TRUE, not '" + value + "'");
-}
-
 // The KEY VALUE pairs of set, every key checked before any value is stored; a key given
-// twice (in any letter case) is refused, as neither value could be said to win.
+// twice (in any letter case) is refused, as neither value could be said to win. The
+// values are checked with their other rules, as import checks a file's values.
 std::vector<SetPair> SetPairs(const std::vector<std::string>& operands, bool isWinNT) {
   std::vector<SetPair> pairs;
   for (std::size_t i = 0; i + 1 < operands.size(); i += 2) {
@@ -133,8 +135,6 @@ std::vector<SetPair> SetPairs(const std::vector<std::string>& operands, bool isW
     for (const SetPair& earlier : pairs)
       if (earlier.row == pair.row)
         throw UsageError("key '" + std::string(pair.row->key) + "' given twice");
-    if (pair.row->kind == settings::ControlKind::FalseTrueBox)
-      pair.value = FalseTrueValue(*pair.row, pair.value);
     pairs.push_back(std::move(pair));
   }
   return pairs;
@@ -147,6 +147,17 @@ std::optional<CommandKind> AnswerAskedFor(const std::vector<std::string>& option
     if (answer != AnswerOptions().end()) return answer->second;
   }
   return std::nullopt;
+}
+
+// An option that no command takes; short options are not combined ("-vV" is one unknown
+// option), so each is named as it was given.
+void RefuseUnknownOptions(const std::vector<std::string>& options) {
+  for (const std::string& option : options) {
+    if (AnswerOptions().contains(option) || CommandOption(option) != Option::None) continue;
+    const bool combined = option.size() > 2 && option[1] != '-';
+    throw UsageError("unknown option '" + option + "'" +
+                     (combined ? " (short options are given one at a time)" : ""));
+  }
 }
 
 void ApplyOptions(const std::string& name, const CommandShape& shape,
@@ -169,6 +180,7 @@ Command ParseArguments(const std::vector<std::string>& arguments, bool isWinNT) 
     command.kind = *answer;
     return command;
   }
+  RefuseUnknownOptions(split.options);
   if (split.words.empty()) throw UsageError("no command given");
   const std::string& name = split.words[0];
   const auto shape = Commands().find(name);

@@ -3,12 +3,15 @@
 #include "Commands.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <stdexcept>
 
 #include "AnsiText.h"
 #include "JsonText.h"
 #include "MemoryProfile.h"
 #include "Messages.h"
+#include "PathAccess.h"
 #include "TerminalText.h"
 #include "TextTable.h"
 #include "Transfers.h"
@@ -74,6 +77,7 @@ std::string Set(const Command& command, CommandServices& services) {
     rows.push_back(pair.row);
     values.show(*pair.row, pair.value);
   }
+  settings::CheckFalseTrueWords(rows, values);  // the same words and message as import
   const std::string changed =
       command.verbose ? ChangedKeys(services, rows, settings::EngineValues(rows, values)) : "";
   settings::ValuesToEngine(services.config, rows, values);
@@ -104,6 +108,10 @@ void KeepOtherPlatformKeys(const Command& command, CommandServices& services,
 // The engine's values through the settings-file writer, with every key of the file as
 // the window writes it: into the file, or into a new text for standard output.
 std::string Export(const Command& command, CommandServices& services) {
+  if (!command.file.empty() && platform::makePathAccess()->isOtherThanFile(command.file)) {
+    throw std::runtime_error("cannot export to " + settings::FileNameText(command.file) +
+                             ": it is not a regular file; give - for standard output");
+  }
   const settings::Rows rows = settings::FileTransferRows();
   settings::ValueTable values;
   KeepOtherPlatformKeys(command, services, rows, values);
@@ -123,12 +131,50 @@ std::string Joined(const std::vector<std::string>& keys) {
   return joined;
 }
 
+// Each row's key under every other section of the rows: where a file that lacks a key in
+// its own section may hold it by mistake.
+std::vector<settings::CatalogueRow> KeysInOtherSections(const settings::Rows& rows) {
+  std::vector<std::string_view> sections;
+  for (const settings::CatalogueRow* row : rows)
+    if (std::find(sections.begin(), sections.end(), row->section) == sections.end())
+      sections.push_back(row->section);
+  std::vector<settings::CatalogueRow> moved;
+  for (const settings::CatalogueRow* row : rows) {
+    for (const std::string_view section : sections) {
+      if (section == row->section) continue;
+      moved.push_back(*row);
+      moved.back().section = section;
+    }
+  }
+  return moved;
+}
+
+// "KEY", or "KEY (under [Other], not [Own])" when the file holds it in another section.
+std::string MissingKeyText(const settings::CatalogueRow& row,
+                           const std::vector<settings::CatalogueRow>& elsewhere,
+                           const settings::FileKeys& elsewhereKeys) {
+  for (std::size_t i = 0; i < elsewhere.size(); ++i) {
+    if (elsewhere[i].key != row.key || !elsewhereKeys[i]) continue;
+    return std::string(row.key) + " (under [" + std::string(elsewhere[i].section) + "], not [" +
+           std::string(row.section) + "])";
+  }
+  return std::string(row.key);
+}
+
 // The file's values for the engine's rows as the file holds them; a file lacking a key
-// is refused rather than sending its "ERROR".
+// is refused rather than sending its "ERROR". The one reading of the file also looks for
+// the keys in the other sections, so that standard input serves as well.
 void ReadImportFile(const Command& command, CommandServices& services, const settings::Rows& rows,
                     settings::SettingValues& values) {
-  const settings::FileKeys keys = settings::ReadFileKeys(services.profile, command.file, rows);
-  const std::vector<std::string> missing = settings::KeysMissing(rows, keys);
+  const std::vector<settings::CatalogueRow> elsewhere = KeysInOtherSections(rows);
+  settings::Rows asked = rows;
+  for (const settings::CatalogueRow& row : elsewhere) asked.push_back(&row);
+  const settings::FileKeys read = settings::ReadFileKeys(services.profile, command.file, asked);
+  const settings::FileKeys keys(read.begin(), read.begin() + static_cast<long>(rows.size()));
+  const settings::FileKeys elsewhereKeys(read.begin() + static_cast<long>(rows.size()), read.end());
+  std::vector<std::string> missing;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (!keys[i]) missing.push_back(MissingKeyText(*rows[i], elsewhere, elsewhereKeys));
   if (!missing.empty()) {
     throw std::runtime_error(settings::FileNameText(command.file) + " lacks " + Joined(missing));
   }
@@ -213,8 +259,10 @@ Options:
   -V, --version        the program's version
   --                   the arguments after it are operands
 
-Exit status: 0 done (diff: no differences), 1 a failure, 2 a usage error,
-3 diff found differences.
+Exit status: 0 done (diff: no differences); 1 a failure (its message on standard
+error; for the engine's, what the status means, its cause and what to do), a refused
+value included; 2 a usage error (unknown command, option or key, wrong number of
+operands); 3 diff found differences.
 
 Example: copy one machine's configuration to another
   ravelstone-cli export site.INI        (on the first machine)

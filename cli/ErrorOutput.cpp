@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "ErrorOutput.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace cli {
@@ -9,6 +10,15 @@ namespace cli {
 void PrintError(const std::string& text) {
   const std::string line = kMessagePrefix + text + '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void PrintErrorLines(const std::string& text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    PrintError(text.substr(start, end - start));
+    start = end + 1;
+  }
 }
 
 }  // namespace cli

@@ -12,4 +12,7 @@ inline constexpr const char* kMessagePrefix = "ravelstone-cli: ";
 // Writes `text` (UTF-8, the user's encoding) on standard error after the program's prefix.
 void PrintError(const std::string& text);
 
+// Writes each line of `text` as PrintError does; nothing for an empty text.
+void PrintErrorLines(const std::string& text);
+
 }  // namespace cli

@@ -19,10 +19,10 @@
 #include "EngineSession.h"
 #include "ErrorOutput.h"
 #include "Exceptions.h"
-#include "FileSystem.h"
 #include "HistoryCommands.h"
 #include "LibraryLoader.h"
 #include "Messages.h"
+#include "PathAccess.h"
 #include "ProfileFile.h"
 #include "ProgramPath.h"
 #include "Registry.h"
@@ -49,24 +49,27 @@ bool PrintOutput(const std::string& text) {
   return false;
 }
 
-std::string EngineErrorText(DBIResult status) {
-  return platform::fromAnsi(dbe::EDBEngineError(status).message());
-}
-
-// A failure's message; an import that fails has stored nothing (the engine keeps the
-// command's changes together until its last stop), and says so.
-void PrintFailure(bool storesAll, const std::string& message) {
+// A failure's message, then what it means and its cause; an import that fails has stored
+// nothing (the engine keeps the command's changes together until its last stop), and says
+// so.
+void PrintFailure(bool storesAll, const std::exception& failure) {
+  const std::string message = settings::MessageText(failure);
   if (!storesAll) {
     cli::PrintError(settings::DisplayText(message));
-    return;
+  } else {
+    cli::PrintError(settings::DisplayText(message + "; nothing was stored"));
   }
-  cli::PrintError(settings::DisplayText(message + "; nothing was stored"));
+  cli::PrintErrorLines(settings::DetailText(failure));
 }
 
-// A second line when the installation record the engine link reads is not where the
-// program looked for it, which is the usual cause of an engine that does not start.
+void PrintEngineFailure(bool storesAll, const dbe::Engine& engine, DBIResult status) {
+  PrintFailure(storesAll, dbe::EDBEngineError(status, engine.failureCause(status)));
+}
+
+// A last line when there is nothing where the program looked for the installation record
+// the engine link reads, which is the usual cause of an engine that does not start.
 void PrintMissingRecord(const std::string& registryPath) {
-  if (platform::makeFileSystem()->fileExists(registryPath)) return;
+  if (platform::makePathAccess()->readFailure(registryPath) != ENOENT) return;
   cli::PrintError(settings::DisplayText("the installation record " +
                                         settings::FileNameText(registryPath) + " does not exist"));
 }
@@ -88,7 +91,7 @@ int RunOnEngine(bool storesAll, const EngineWork& work) {
   cli::EngineSession session(engine, kFailure);
   if (session.startStatus() != DBIERR_NONE) {
     // The window's message for an engine that does not start.
-    PrintFailure(storesAll, EngineErrorText(session.startStatus()));
+    PrintEngineFailure(storesAll, engine, session.startStatus());
     PrintMissingRecord(registryPath);
     return kFailure;
   }
@@ -98,14 +101,14 @@ int RunOnEngine(bool storesAll, const EngineWork& work) {
   try {
     output = work.inSession(engine, config);
   } catch (const std::exception& e) {
-    PrintFailure(storesAll, settings::MessageText(e));
+    PrintFailure(storesAll, e);
     session.Abandon();
   }
   // The last stop stores the command's changes; one that fails is a failure of the
   // command, as it is of the window's start-up check. Nothing is printed before it, so
   // that what import and set print has been stored.
   if (const DBIResult stopStatus = session.Commit(); stopStatus != DBIERR_NONE) {
-    PrintFailure(storesAll, EngineErrorText(stopStatus));
+    PrintEngineFailure(storesAll, engine, stopStatus);
     return kFailure;
   }
   if (work.afterCommit) {

@@ -30,8 +30,9 @@ platform::MessageBoxes& Boxes() {
   return *fallback;
 }
 
-void ShowText(const std::string& message) {
-  Boxes().showError(platform::ToUtf8(ApplicationTitle()), settings::DisplayText(message));
+void ShowText(const std::string& message, const std::string& details = {}) {
+  Boxes().showErrorWithDetails(platform::ToUtf8(ApplicationTitle()), settings::DisplayText(message),
+                               details);
 }
 
 }  // namespace
@@ -44,7 +45,7 @@ void SetExceptionMessageBoxes(platform::MessageBoxes* boxes) { InstalledBoxes() 
 
 void ShowException(const std::exception& e) {
   if (dynamic_cast<const dbe::EAbort*>(&e) != nullptr) return;
-  ShowText(settings::MessageText(e));
+  ShowText(settings::MessageText(e), settings::DetailText(e));
 }
 
 void RunHandler(const std::function<void()>& handler) {

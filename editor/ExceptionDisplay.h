@@ -21,7 +21,8 @@ QString ApplicationTitle();
 // Where the default display shows its boxes; the start-up sets the real boxes, tests a fake.
 void SetExceptionMessageBoxes(platform::MessageBoxes* boxes);
 
-// Shows `e` in an error box captioned with the application title; nothing for EAbort.
+// Shows `e` in an error box captioned with the application title, an engine failure's
+// meaning, cause and remedy as the box's details; nothing for EAbort.
 void ShowException(const std::exception& e);
 
 // Runs `handler`; an exception that leaves it goes to ShowException and stops there.

@@ -28,8 +28,9 @@ DBIResult guarded(Work &&work) {
   } catch (const std::bad_alloc &) {
     return DBIERR_NO_MEMORY;
   } catch (...) {
-    // Nothing else is expected to be thrown; the caller still gets a failure.
-    return DBIERR_STORE_IO;
+    // Nothing else is expected to be thrown; the caller gets a failure that says so, on
+    // reading paths as on writing ones.
+    return DBIERR_INTERNAL;
   }
 }
 

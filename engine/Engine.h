@@ -4,6 +4,8 @@
 // the engine library; tests put a scripted engine in its place.
 #pragma once
 
+#include <string>
+
 #include "dbe32.h"
 
 namespace dbe {
@@ -19,11 +21,16 @@ class Engine {
   virtual DBIResult DbiGetNextRecord(hDBICur cursor, int32_t lock, void* record, void* props) = 0;
   virtual DBIResult DbiModifyRecord(hDBICur cursor, void* record, int32_t freeLock) = 0;
   virtual DBIResult DbiCloseCursor(hDBICur* cursor) = 0;
+
+  // What is known of the cause of `status`, just returned by one of the operations, for
+  // the person who reads the failure: a file, a line, the system's reason. Empty when
+  // nothing is known beyond the status.
+  virtual std::string failureCause(DBIResult /*status*/) const { return {}; }
 };
 
 // Statuses the engine link produces itself.
 inline constexpr DBIResult kStatusLibraryNotFound = 0x2108;
-inline constexpr DBIResult kStatusOutOfMemory = 0x2501;
+inline constexpr DBIResult kStatusOutOfMemory = DBIERR_NO_MEMORY;
 inline constexpr DBIResult kStatusLibraryLoadFailed = 0x2109;
 inline constexpr DBIResult kStatusNoEntryPoint = 0x2A06;
 inline constexpr DBIResult kStatusNotLoaded = 0x274F;

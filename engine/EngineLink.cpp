@@ -9,7 +9,9 @@
 #include "Exceptions.h"
 #include "InstallationRecord.h"
 #include "LibraryLoader.h"
+#include "PathAccess.h"
 #include "Registry.h"
+#include "StoreDiagnosis.h"
 #include "TextSplit.h"
 
 namespace dbe {
@@ -34,17 +36,6 @@ Function Lookup(const platform::Library& library, const char* name) {
   return reinterpret_cast<Function>(library.symbol(name));
 }
 
-DBIResult StatusForLoadFailure(platform::LoadFailure failure) {
-  switch (failure) {
-    case platform::LoadFailure::NotFound:
-      return kStatusLibraryNotFound;
-    case platform::LoadFailure::OutOfMemory:
-      return kStatusOutOfMemory;
-    default:
-      return kStatusLibraryLoadFailed;
-  }
-}
-
 // The non-empty pieces of a ";"-separated folder list.
 std::vector<std::string> SplitFolderList(const std::string& list) {
   std::vector<std::string> folders = platform::splitAt(list, ';');
@@ -52,44 +43,27 @@ std::vector<std::string> SplitFolderList(const std::string& list) {
   return folders;
 }
 
-// The folders the installation names in "DLLPATH"; an unreadable record names none.
-std::vector<std::string> InstalledLibraryFolders(const platform::Registry& registry) {
-  try {
-    return SplitFolderList(ReadInstallationString(registry, kDllPathValue));
-  } catch (const ERegistryException&) {
-    return {};
-  } catch (const platform::RegistryFormatError&) {
-    return {};
-  }
-}
-
 bool Succeeded(const platform::LoadResult& result) {
   return result.failure == platform::LoadFailure::None && result.library != nullptr;
 }
 
-// Tries each installed folder, then the standard search; the status of the last failure
-// when none of them has the library. The working folder is never tried: whoever can write
-// a file there could otherwise have it run in the place of the engine.
-DBIResult LoadEngineLibrary(platform::LibraryLoader& loader, const platform::Registry& registry,
-                            std::unique_ptr<platform::Library>& library) {
-  platform::LoadResult result;
-  for (const std::string& folder : InstalledLibraryFolders(registry)) {
-    result = loader.loadFromFolder(folder, kEngineLibraryName);
-    if (Succeeded(result)) break;
-  }
-  if (!Succeeded(result)) result = loader.loadFromStandardSearch(kEngineLibraryName);
-  if (!Succeeded(result)) {
-    const bool reportedSuccess = result.failure == platform::LoadFailure::None;
-    return reportedSuccess ? kStatusLibraryLoadFailed : StatusForLoadFailure(result.failure);
-  }
-  library = std::move(result.library);
-  return DBIERR_NONE;
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string joined;
+  for (const std::string& part : parts) joined += (joined.empty() ? "" : "; ") + part;
+  return joined;
 }
 
 }  // namespace
 
 EngineLink::EngineLink(platform::LibraryLoader& loader, const platform::Registry& registry)
-    : loader_(loader), registry_(registry) {}
+    : loader_(loader),
+      registry_(registry),
+      systemPaths_(platform::makePathAccess()),
+      paths_(*systemPaths_) {}
+
+EngineLink::EngineLink(platform::LibraryLoader& loader, const platform::Registry& registry,
+                       const platform::PathAccess& paths)
+    : loader_(loader), registry_(registry), paths_(paths) {}
 
 EngineLink::~EngineLink() = default;
 
@@ -97,16 +71,70 @@ bool EngineLink::libraryLoaded() const { return loaded_ != nullptr; }
 
 std::uint16_t EngineLink::startCount() const { return startCount_; }
 
+DBIResult EngineLink::fail(DBIResult status, std::string cause) {
+  ownFailure_ = status;
+  ownCause_ = std::move(cause);
+  return status;
+}
+
+std::string EngineLink::failureCause(DBIResult status) const {
+  if (status == ownFailure_) return ownCause_;
+  return StoreFailureCause(status, registry_, paths_);
+}
+
+// Tries each folder "DLLPATH" names, then the standard search. A folder that is not an
+// absolute path is passed over, as the working folder is never tried: whoever can write a
+// file there could otherwise have it run in the place of the engine. A library found but
+// not loaded outweighs one not found; the cause holds what every place said.
+DBIResult EngineLink::loadLibrary(std::unique_ptr<platform::Library>& library) {
+  std::vector<std::string> said;
+  std::string folderList;
+  try {
+    folderList = ReadInstallationString(registry_, kDllPathValue);
+  } catch (const platform::RegistryFormatError& error) {
+    // The record cannot be read at all: the search it would direct is not made either.
+    return fail(DBIERR_STORE_NO_REGISTRY, error.what());
+  } catch (const ERegistryException& error) {
+    said.push_back(error.message());
+  }
+  const std::vector<std::string> folders = SplitFolderList(folderList);
+  if (folders.empty()) said.push_back("DLLPATH names no folder");
+  bool foundButNotLoaded = false;
+  for (const std::string& folder : folders) {
+    if (folder.front() != '/') {
+      said.push_back("DLLPATH's folder '" + folder +
+                     "' is not an absolute path and was passed over");
+      continue;
+    }
+    platform::LoadResult result = loader_.loadFromFolder(folder, kEngineLibraryName);
+    if (Succeeded(result)) {
+      library = std::move(result.library);
+      return DBIERR_NONE;
+    }
+    if (!result.detail.empty()) said.push_back(result.detail);
+    foundButNotLoaded = foundButNotLoaded || result.failure != platform::LoadFailure::NotFound;
+  }
+  platform::LoadResult result = loader_.loadFromStandardSearch(kEngineLibraryName);
+  if (Succeeded(result)) {
+    library = std::move(result.library);
+    return DBIERR_NONE;
+  }
+  if (!result.detail.empty()) said.push_back("the standard library search: " + result.detail);
+  foundButNotLoaded = foundButNotLoaded || result.failure != platform::LoadFailure::NotFound;
+  return fail(foundButNotLoaded ? kStatusLibraryLoadFailed : kStatusLibraryNotFound, Joined(said));
+}
+
 DBIResult EngineLink::DbiInit(pDBIEnv env) {
+  ownFailure_ = DBIERR_NONE;
   if (startCount_ == std::numeric_limits<std::uint16_t>::max()) return kStatusTooManyStarts;
 
   std::unique_ptr<Loaded> loadedHere;
   if (!loaded_) {
     std::unique_ptr<platform::Library> library;
-    if (const DBIResult status = LoadEngineLibrary(loader_, registry_, library)) return status;
+    if (const DBIResult status = loadLibrary(library)) return status;
     loadedHere = std::make_unique<Loaded>();
     loadedHere->init = Lookup<DbiInitFn_t>(*library, "DbiInitFn");
-    if (!loadedHere->init) return kStatusNoEntryPoint;  // `library` is released here
+    if (!loadedHere->init) return fail(kStatusNoEntryPoint, {});  // `library` is released here
     loadedHere->exit = Lookup<DbiExit_t>(*library, "DbiExit");
     loadedHere->openCfgInfoList = Lookup<DbiOpenCfgInfoList_t>(*library, "DbiOpenCfgInfoList");
     loadedHere->setToBegin = Lookup<DbiSetToBegin_t>(*library, "DbiSetToBegin");

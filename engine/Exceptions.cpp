@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "Exceptions.h"
 
+#include "StatusCatalogue.h"
+
 #include <cxxabi.h>
 
 #include <cstdio>
@@ -32,8 +34,10 @@ std::string EngineErrorMessage(std::uint16_t status) {
   return text;
 }
 
-EDBEngineError::EDBEngineError(std::uint16_t status)
-    : EDatabaseError(EngineErrorMessage(status)), status_(status) {}
+EDBEngineError::EDBEngineError(std::uint16_t status, std::string cause)
+    : EDatabaseError(EngineErrorMessage(status)), status_(status), cause_(std::move(cause)) {}
+
+std::string EDBEngineError::detail() const { return StatusExplanation(status_, cause_); }
 
 std::string ExceptionClassName(const std::exception& e) {
   if (const auto* ours = dynamic_cast<const Exception*>(&e)) return ours->className();

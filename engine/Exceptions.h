@@ -27,15 +27,20 @@ class EDatabaseError : public Exception {
   const char* className() const noexcept override { return "EDatabaseError"; }
 };
 
-// A failure status of the engine.
+// A failure status of the engine. Its message is the engine's fixed text; what the status
+// means, its known cause and what to do about it are its detail, for whoever shows more.
 class EDBEngineError : public EDatabaseError {
  public:
-  explicit EDBEngineError(std::uint16_t status);
+  explicit EDBEngineError(std::uint16_t status, std::string cause = {});
   std::uint16_t status() const noexcept { return status_; }
+  const std::string& cause() const noexcept { return cause_; }
+  // The status's explanation, one line each: meaning, cause, what to do (UTF-8).
+  std::string detail() const;
   const char* className() const noexcept override { return "EDBEngineError"; }
 
  private:
   std::uint16_t status_;
+  std::string cause_;
 };
 
 class ERegistryException : public Exception {

@@ -14,6 +14,7 @@
 #include "MessageBoxes.h"
 #include "Registry.h"
 #include "SystemInfo.h"
+#include "Utf8Text.h"
 
 namespace dbe {
 
@@ -25,8 +26,9 @@ constexpr const char* kSetMissingSemicolon =
     "Invalid parameter passed to function.  There must be a semi-colon delimited sting passed";
 constexpr const char* kEngineLibraryFileName = "Dbe32.dll";
 
-void Check(DBIResult status) {
-  if (status != DBIERR_NONE) throw EDBEngineError(status);
+// Raises a failure status with what the engine knows of its cause.
+void Check(const Engine& engine, DBIResult status) {
+  if (status != DBIERR_NONE) throw EDBEngineError(status, engine.failureCause(status));
 }
 
 struct ConfigAddress {
@@ -84,14 +86,15 @@ class EngineSession {
   }
 
   void start() {
-    Check(engine_.DbiInit(nullptr));
+    Check(engine_, engine_.DbiInit(nullptr));
     started_ = true;
   }
 
   void openCursor(int32_t openMode, const std::string& nodePath) {
     char path[DBI_MAX_PATH_SIZE] = {};
     std::memcpy(path, nodePath.data(), nodePath.size());  // length checked by the caller
-    Check(engine_.DbiOpenCfgInfoList(nullptr, openMode, DBI_CFG_PERSISTENT, path, &cursor_));
+    Check(engine_,
+          engine_.DbiOpenCfgInfoList(nullptr, openMode, DBI_CFG_PERSISTENT, path, &cursor_));
     cursorOpen_ = true;
   }
 
@@ -105,12 +108,12 @@ class EngineSession {
       cursorOpen_ = false;
       if (const DBIResult status = engine_.DbiCloseCursor(&cursor_)) {
         started_ = false;
-        throw EDBEngineError(status);
+        Check(engine_, status);
       }
     }
     if (started_) {
       started_ = false;
-      Check(engine_.DbiExit());
+      Check(engine_, engine_.DbiExit());
     }
   }
 
@@ -140,13 +143,13 @@ bool FetchNext(EngineSession& session, CFGDesc& record) {
   const DBIResult status =
       session.engine().DbiGetNextRecord(session.cursor(), DBI_NO_LOCK, &record, nullptr);
   if (status == DBIERR_EOF) return false;
-  Check(status);
+  Check(session.engine(), status);
   return true;
 }
 
 void StartAndStop(Engine& engine) {
-  Check(engine.DbiInit(nullptr));
-  Check(engine.DbiExit());
+  Check(engine, engine.DbiInit(nullptr));
+  Check(engine, engine.DbiExit());
 }
 
 }  // namespace
@@ -160,7 +163,7 @@ std::string GetConfigParam(Engine& engine, const std::string& address) {
   RunThenFinish(session, [&] {
     session.start();
     session.openCursor(DBI_OPEN_READONLY, parts.nodePath);
-    Check(engine.DbiSetToBegin(session.cursor()));
+    Check(engine, engine.DbiSetToBegin(session.cursor()));
     // Walks to the end of the node: of two entries with the name, the later one counts.
     CFGDesc record{};
     while (FetchNext(session, record)) {
@@ -184,7 +187,7 @@ void SetConfigParam(Engine& engine, const std::string& address, const std::strin
     while (!found && FetchNext(session, record)) {
       if (EntryName(record) != parts.entryName) continue;
       StoreValue(record, value);
-      Check(engine.DbiModifyRecord(session.cursor(), &record, 0));
+      Check(engine, engine.DbiModifyRecord(session.cursor(), &record, 0));
       found = true;
     }
     if (!found) throw EDatabaseError(address + " entry was not found in configuration file");
@@ -215,7 +218,8 @@ void CheckDBE(Engine& engine, platform::MessageBoxes& messages) {
   try {
     StartAndStop(engine);
   } catch (const EDBEngineError& error) {
-    messages.showError("", platform::fromAnsi(error.message()));
+    messages.showErrorWithDetails("", platform::fromAnsi(error.message()),
+                                  platform::ValidUtf8(error.detail()));
   }
 }
 

@@ -5,7 +5,6 @@
 #include "FileSystem.h"
 
 #include <dlfcn.h>
-#include <locale.h>
 
 #include <utility>
 
@@ -25,41 +24,21 @@ class SharedLibrary : public Library {
   void* handle_;
 };
 
-// Puts the C locale in force for the calling thread while it lives.
-class CLocaleInThisThread {
- public:
-  CLocaleInThisThread() : c_(::newlocale(LC_ALL_MASK, "C", nullptr)) {
-    if (c_) previous_ = ::uselocale(c_);
-  }
-  ~CLocaleInThisThread() {
-    if (!c_) return;
-    ::uselocale(previous_);
-    ::freelocale(c_);
-  }
-  CLocaleInThisThread(const CLocaleInThisThread&) = delete;
-  CLocaleInThisThread& operator=(const CLocaleInThisThread&) = delete;
-
- private:
-  locale_t c_;
-  locale_t previous_ = nullptr;
-};
-
-// The loader's message for the last failure, in its untranslated words: the loader
-// translates it when asked, and the failure is told apart by those words whatever
-// language the user has chosen.
-std::string untranslatedLoaderMessage() {
-  const CLocaleInThisThread untranslated;
+// The loader's message for the last failure, kept for the person who reads it.
+std::string loaderMessage() {
   const char* error = ::dlerror();
   return error ? error : std::string();
 }
 
-LoadResult openLibrary(const std::string& name) {
+// Loads `name`. A failure is `failure`, the file having been found or not by the caller;
+// its detail is the loader's own message, which tells a damaged file from a missing
+// dependency or a lack of memory.
+LoadResult openLibrary(const std::string& name, LoadFailure failure) {
   ::dlerror();  // forget an earlier failure's text
   void* handle = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle) return LoadResult{std::make_unique<SharedLibrary>(handle), LoadFailure::None, {}};
-  std::string detail = untranslatedLoaderMessage();
+  std::string detail = loaderMessage();
   if (detail.empty()) detail = name + ": the library could not be loaded";
-  const LoadFailure failure = loadFailureFromMessage(detail);
   return LoadResult{nullptr, failure, std::move(detail)};
 }
 
@@ -74,27 +53,17 @@ class SystemLibraryLoader : public LibraryLoader {
     // The found path always holds a "/", so the loader opens exactly that file.
     const std::optional<std::string> path = findFileIgnoringCase(folder, fileName);
     if (!path) return notFound(fileName + ": no such file in " + folder);
-    return openLibrary(*path);
+    return openLibrary(*path, LoadFailure::Other);
   }
 
+  // The search's folders are the loader's own: a failure is taken as the file not found,
+  // its message saying what the loader met.
   LoadResult loadFromStandardSearch(const std::string& fileName) override {
-    return openLibrary(fileName);
+    return openLibrary(fileName, LoadFailure::NotFound);
   }
 };
 
 }  // namespace
-
-// A missing dependency is reported in the same words as a missing file.
-LoadFailure loadFailureFromMessage(std::string_view message) {
-  if (message.find("out of memory") != std::string_view::npos ||
-      message.find("Cannot allocate memory") != std::string_view::npos) {
-    return LoadFailure::OutOfMemory;
-  }
-  if (message.find("No such file or directory") != std::string_view::npos) {
-    return LoadFailure::NotFound;
-  }
-  return LoadFailure::Other;
-}
 
 std::unique_ptr<LibraryLoader> makeSystemLibraryLoader() {
   return std::make_unique<SystemLibraryLoader>();

@@ -5,7 +5,6 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
 
 namespace platform {
 
@@ -18,15 +17,15 @@ class Library {
 
 enum class LoadFailure {
   None,
-  NotFound,     // no such file, or a library it depends on is missing
-  OutOfMemory,  // the loader ran out of memory
-  Other,        // anything else: not a library, wrong architecture, ...
+  NotFound,  // no such file (the standard search: the loader found none it could load)
+  Other,     // the file is there but did not load: not a library, unreadable, another
+             // architecture, a missing dependency, no memory; the detail says which
 };
 
 struct LoadResult {
   std::unique_ptr<Library> library;  // set exactly when failure == None
   LoadFailure failure = LoadFailure::NotFound;
-  std::string detail;  // the loader's own words, for diagnostics
+  std::string detail;  // the loader's own words, for the person who reads the failure
 };
 
 class LibraryLoader {
@@ -40,9 +39,5 @@ class LibraryLoader {
 };
 
 std::unique_ptr<LibraryLoader> makeSystemLibraryLoader();
-
-// The failure that the loader's message for a failed load stands for: a missing file or
-// dependency is NotFound, an allocation failure OutOfMemory, anything else Other.
-LoadFailure loadFailureFromMessage(std::string_view message);
 
 }  // namespace platform

@@ -14,11 +14,17 @@ namespace {
 class QtMessageBoxes : public MessageBoxes {
  public:
   void showError(const std::string& caption, const std::string& text) override {
+    showErrorWithDetails(caption, text, {});
+  }
+
+  void showErrorWithDetails(const std::string& caption, const std::string& text,
+                            const std::string& details) override {
     QMessageBox box(QMessageBox::Critical,
                     caption.empty() ? QStringLiteral("Error") : ToQString(caption), ToQString(text),
                     QMessageBox::Ok, QApplication::activeWindow());
     UseDialogFrame(box);
     box.setWindowModality(Qt::ApplicationModal);
+    if (!details.empty()) box.setDetailedText(ToQString(details));
     box.exec();
   }
 };

@@ -14,6 +14,13 @@ class MessageBoxes {
   // An error box (error icon, one OK button) modal to the whole application; caption and
   // text in UTF-8. An empty caption shows the platform's default caption, "Error".
   virtual void showError(const std::string& caption, const std::string& text) = 0;
+  // The same box with `details` (UTF-8, several lines) behind its "Show Details" button;
+  // the text stays as it is. Boxes that show no details show the text alone.
+  virtual void showErrorWithDetails(const std::string& caption, const std::string& text,
+                                    const std::string& details) {
+    (void)details;
+    showError(caption, text);
+  }
 };
 
 std::unique_ptr<MessageBoxes> makeMessageBoxes();

@@ -62,7 +62,9 @@ class RegistryFormatError : public std::runtime_error {
 // value the editor would not import is passed over and reads as missing. Every openKey
 // sees the file as it is then: a parsed file is kept only while the path names the same
 // file with the same size and times, and only once its last change lies `settleTime`
-// before it was read; a missing file holds no keys.
+// before it was read; a missing file holds no keys. A file that cannot be read, or a
+// folder or other non-regular file in its place, raises RegistryFormatError with the path
+// and the reason.
 //
 // A file's times move in the file system's own steps, which may be coarse (two seconds on
 // some): a change within the same step as an earlier one could leave every time as it

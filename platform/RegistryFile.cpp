@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -65,8 +66,13 @@ std::string hex4(std::uint32_t codePoint) {
                             std::to_string(kMaxFileBytes / (1024 * 1024)) + " MiB");
 }
 
-// The file's bytes and what fstat found for the file read; nothing when it does not exist,
-// is no plain file or cannot be read by this user. Opened without waiting, so a pipe in its
+[[noreturn]] void refuseAsUnreadable(const std::string& path, int systemError) {
+  throw RegistryFormatError(path + ": cannot be read: " + std::strerror(systemError));
+}
+
+// The file's bytes and what fstat found for the file read; nothing when it does not exist.
+// A file that is there but cannot be read by this user, or is no plain file, is reported
+// as such rather than taken for a missing one. Opened without waiting, so a pipe in its
 // place cannot hold the caller.
 struct FileContents {
   std::string bytes;
@@ -77,8 +83,14 @@ std::optional<FileContents> readFileBytes(const std::string& path) {
   const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   FileContents contents;
   struct stat& info = contents.info;
-  if (!file.valid() || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
-    return std::nullopt;
+  if (!file.valid()) {
+    if (errno == ENOENT) return std::nullopt;
+    refuseAsUnreadable(path, errno);
+  }
+  if (::fstat(file.get(), &info) != 0) refuseAsUnreadable(path, errno);
+  if (!S_ISREG(info.st_mode))
+    throw RegistryFormatError(path + (S_ISDIR(info.st_mode) ? ": a folder, not a registry file"
+                                                            : ": not a regular file"));
   if (static_cast<std::uintmax_t>(info.st_size) > kMaxFileBytes) refuseAsTooLarge(path);
   std::string& bytes = contents.bytes;
   char buffer[65536];
@@ -87,7 +99,7 @@ std::optional<FileContents> readFileBytes(const std::string& path) {
     if (got == 0) return contents;
     if (got < 0) {
       if (errno == EINTR) continue;
-      return std::nullopt;
+      refuseAsUnreadable(path, errno);
     }
     bytes.append(buffer, static_cast<std::size_t>(got));
     // The file may have grown since it was measured.

@@ -81,6 +81,12 @@ std::string MessageText(const std::exception& e) {
   return platform::ValidUtf8(e.what());
 }
 
+std::string DetailText(const std::exception& e) {
+  if (const auto* engine = dynamic_cast<const dbe::EDBEngineError*>(&e))
+    return platform::ValidUtf8(engine->detail());
+  return {};
+}
+
 std::string DisplayText(const std::string& message) {
   // In UTF-8 the last byte compares with "." as the last character does.
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";

@@ -62,6 +62,10 @@ class KeptOthersChanges : public dbe::Exception {
 // the file system's text, any other as UTF-8.
 std::string MessageText(const std::exception& e);
 
+// What an exception tells beyond its message (UTF-8, one line each): for an engine
+// failure, its status's meaning, cause and remedy; empty for others.
+std::string DetailText(const std::exception& e);
+
 // The text the default display shows for a message: a "." is added when the message is
 // not empty and its last character compares above ".".
 std::string DisplayText(const std::string& message);

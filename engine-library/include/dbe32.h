@@ -125,6 +125,8 @@ _Static_assert(__builtin_offsetof(CFGDesc, szValue) == 162, "value field at offs
  *                       index entries disagree), NO_MEMORY; after a failed change of the
  *                       same session, that change's status
  *   DbiCloseCursor      INVALID_PARAM (null pointer), INVALID_HANDLE
+ * Every function returns INTERNAL for a failure inside the engine that none of the
+ * above describes.
  * A cursor handle stops being valid at DbiCloseCursor and at the last DbiExit. */
 #define DBIERR_NONE 0x0000
 #define DBIERR_EOF 0x2202
@@ -146,6 +148,7 @@ _Static_assert(__builtin_offsetof(CFGDesc, szValue) == 162, "value field at offs
 /* A file at one of the store's names is not the engine's own: a link, not a regular
  * file, more than one name, or another owner, group or mode. */
 #define DBIERR_STORE_FOREIGN_FILE 0x3E0F
+#define DBIERR_INTERNAL 0x3EFF          /* an unexpected failure inside the engine   */
 
 DBE_EXPORT DBIResult DbiInitFn(uint16_t iVer, pDBIEnv pEnv);
 DBE_EXPORT DBIResult DbiExit(void);

@@ -68,27 +68,17 @@ TEST(ParseArguments, EachCommandItsOperandsAndTheirRules) {
        "x",
        {},
        {}},
+      // a FALSE/TRUE setting's value is checked with the other values' rules when the
+      // command runs, as import's are: the command line keeps it as given
+      {{"set", "localshare", "true"}, false, true, CommandKind::Set, "LOCALSHARE", "true", {}, {}},
       {{"set", "LOCALSHARE", "tru\xE9"},
-       false,
-       false,
-       {},
-       nullptr,
-       {},
-       {},
-       "takes FALSE or TRUE, not 'tru\xEF\xBF\xBD'"},
-      // a FALSE/TRUE setting: either word in any case, stored in capitals
-      {{"set", "localshare", "true"}, false, true, CommandKind::Set, "LOCALSHARE", "TRUE", {}, {}},
-      {{"set", "LOCALSHARE", "False"},
        false,
        true,
        CommandKind::Set,
        "LOCALSHARE",
-       "FALSE",
+       "tru\xEF\xBF\xBD",
        {},
        {}},
-      {{"set", "LOCALSHARE", "yes"}, false, false, {}, nullptr, {}, {}, "FALSE or TRUE"},
-      {{"set", "LOCALSHARE", " TRUE"}, false, false, {}, nullptr, {}, {}, "FALSE or TRUE"},
-      {{"set", "LOCALSHARE", ""}, false, false, {}, nullptr, {}, {}, "FALSE or TRUE"},
       // an edit setting takes any text, "true" included
       {{"set", "MODE", "true"}, false, true, CommandKind::Set, "MODE", "true", {}, {}},
       // only this platform's shared-memory key is an engine key

@@ -4,19 +4,23 @@
 // with no display. The cases share one tree, installed once in a temporary prefix, and run
 // one after the other; each starts on a store of its own, made afresh as at the first use
 // of a new installation.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -345,7 +349,11 @@ TEST_F(InstalledCli, RefusedSetStoresNothingAndFileNamesKeepTheirCharacters) {
        1,
        "ravelstone-cli: The value of AMSTRING (System Formats Time Settings) holds a character "
        "that cannot be stored as single-byte text.\n"},
-      {{"set", "LOCALSHARE", "1"}, 2, "Try 'ravelstone-cli --help'.\n"},
+      // the same words and status as import's for a FALSE/TRUE value that is neither
+      {{"set", "LOCALSHARE", "1"},
+       1,
+       "ravelstone-cli: The value of LOCAL SHARE (System Initialization Settings), key "
+       "LOCALSHARE, is '1', not FALSE or TRUE.\n"},
       // several values: all of them or none
       {{"set", "MEMSIZE", "64", "AMSTRING", QString(128, 'x')},
        1,
@@ -361,10 +369,19 @@ TEST_F(InstalledCli, RefusedSetStoresNothingAndFileNamesKeepTheirCharacters) {
       {{"get", "SHAREDMEMLOCATION-NT"}, 2, "Try 'ravelstone-cli --help'.\n"},
       {{"get", "NOSUCHKEY"},
        2,
-       "ravelstone-cli: unknown key 'NOSUCHKEY'\nTry 'ravelstone-cli --help'.\n"},
+       ", LEADINGZERON, THOUSANDSEPARATOR\nTry 'ravelstone-cli --help'.\n"},
       {{"set", "--verbose", "AMSTRING", "-x"},
        2,
        "ravelstone-cli: unknown option '-x'\nTry 'ravelstone-cli --help'.\n"},
+      {{"-x"}, 2, "ravelstone-cli: unknown option '-x'\nTry 'ravelstone-cli --help'.\n"},
+      {{"-vV"},
+       2,
+       "ravelstone-cli: unknown option '-vV' (short options are given one at a time)\nTry "
+       "'ravelstone-cli --help'.\n"},
+      {{"export", "/dev/null"},
+       1,
+       "ravelstone-cli: cannot export to /dev/null: it is not a regular file; give - for "
+       "standard output.\n"},
       {{"export", folder + "/site.INI"},
        1,
        "ravelstone-cli: Unable to write to " + (folder + "/site.INI").toStdString() +
@@ -386,9 +403,10 @@ TEST_F(InstalledCli, WithoutTheEngineLibraryTheWindowsMessageAndStatusOne) {
   const Result result = Cli({"get", "MEMSIZE"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_TRUE(result.out.empty());
-  EXPECT_EQ(result.err,
-            "ravelstone-cli: An error occurred while attempting to initialize the Database Engine "
-            "(error $2108)\n");
+  EXPECT_TRUE(result.err.starts_with(
+      "ravelstone-cli: An error occurred while attempting to initialize the Database Engine "
+      "(error $2108)\nravelstone-cli: $2108 LIBRARY_NOT_FOUND: "))
+      << result.err;
 }
 
 TEST_F(InstalledCli, ConventionsOfOtherCommandLineTools) {
@@ -559,7 +577,7 @@ TEST_F(InstalledCli, ListAsJsonHoldsTheKeysInOrderAndTheValuesAsUnicode) {
 TEST_F(InstalledCli, ControlCharactersReachATerminalEscaped) {
   const std::string held = "\x1b]0;owned\x07 \x1b[2J\\x";
   ASSERT_EQ(Cli({"set", "AMSTRING", QString::fromStdString(held)}).exitCode, 0);
-  const QString program = work_.filePath("prefix/bin/ravelstone-cli");
+  const QString program = Installed("bin/ravelstone-cli");
   const std::string shown = "\\033]0;owned\\a \\033[2J\\\\x";
 
   EXPECT_EQ(RunOnTerminal(program, {"get", "AMSTRING"}), shown + "\n");
@@ -605,22 +623,167 @@ TEST_F(InstalledCli, AFailedWriteToStandardOutputIsAFailure) {
   }
 }
 
-TEST_F(InstalledCli, WithoutTheInstallationRecordASecondLineNamesTheFileLookedFor) {
+TEST_F(InstalledCli, WithoutTheInstallationRecordALastLineNamesTheFileLookedFor) {
   const QString record = Installed("etc/ravelstone/machine.reg");
   const MovedAside away(record, Path("machine.reg.away"));
   ASSERT_TRUE(away.moved());
   const Result got = Cli({"get", "MEMSIZE"});
   EXPECT_EQ(got.exitCode, 1);
-  EXPECT_EQ(got.err,
-            "ravelstone-cli: An error occurred while attempting to initialize the Database Engine "
-            "(error $2108)\nravelstone-cli: the installation record " +
-                QDir::cleanPath(record).toStdString() + " does not exist.\n");
+  EXPECT_TRUE(got.err.starts_with(
+      "ravelstone-cli: An error occurred while attempting to initialize the Database Engine "
+      "(error $2108)\n"))
+      << got.err;
+  EXPECT_TRUE(got.err.ends_with("\nravelstone-cli: the installation record " +
+                                QDir::cleanPath(record).toStdString() + " does not exist.\n"))
+      << got.err;
   const Result imported = Cli({"import", Path("any.INI")});
   EXPECT_EQ(imported.exitCode, 1);
   EXPECT_TRUE(imported.err.starts_with(
       "ravelstone-cli: An error occurred while attempting to initialize the Database Engine "
       "(error $2108); nothing was stored.\n"))
       << imported.err;
+}
+
+// A key the file holds under another section is named with that section; one reading of
+// the file finds it, standard input as well.
+TEST_F(InstalledCli, AKeyInAnotherSectionIsNamedWithItsSection) {
+  std::string text = EditedExport({{"MEMSIZE", ""}});
+  const std::size_t table = text.find("[Table]\r\n");
+  ASSERT_NE(table, std::string::npos);
+  text.insert(table + 9, "MEMSIZE=16\r\n");
+  WriteFile("wrongsec.INI", text);
+  for (const auto& [arguments, input] :
+       {std::pair{QStringList{"import", Path("wrongsec.INI")}, QString()},
+        std::pair{QStringList{"diff", "-"}, Path("wrongsec.INI")}}) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    const Result result = Cli(arguments, {input, {}, {}});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.err, testing::HasSubstr(" lacks MEMSIZE (under [Table], not [Init])"));
+  }
+}
+
+// Each broken installation gives the window's message unchanged, then the status's name and
+// meaning, the cause the program knows and what to do; always status 1.
+TEST_F(InstalledCli, BrokenInstallationsExplainThemselves) {
+  const QString registry = Installed("etc/ravelstone/machine.reg");
+  const QString library = Installed("lib/ravelstone/DBE32.DLL");
+  const QString storeFolder = Installed("var/lib/ravelstone");
+  const QString store = storeFolder + "/DBE32.CFG";
+  QFile registryFile(registry);
+  ASSERT_TRUE(registryFile.open(QIODevice::ReadOnly));
+  const std::string registryText = registryFile.readAll().toStdString();
+  registryFile.close();
+  const auto writeRegistry = [&](const std::string& text) {
+    QFile::remove(registry);
+    QFile file(registry);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.data(), static_cast<qint64>(text.size()));
+  };
+  const auto withDllPath = [&](const std::string& dllPath) {
+    std::string text = registryText;
+    const std::size_t line = text.find("\"DLLPATH\"=");
+    text.replace(line, text.find('\n', line) - line, "\"DLLPATH\"=\"" + dllPath + "\"");
+    writeRegistry(text);
+  };
+  const std::string installedFolder = Installed("lib/ravelstone").toStdString();
+  struct Case {
+    const char* what;
+    std::function<void()> breakIt;
+    bool asOtherUser;  // run as a user who is not root
+    const char* status;
+    const char* name;
+    std::string cause;
+  };
+  const std::vector<Case> cases = {
+      {"registry garbage", [&] { writeRegistry("garbage\n"); }, false, "3E01", "STORE_NO_REGISTRY",
+       registry.toStdString() + ":1: not a registry file"},
+      {"registry empty", [&] { writeRegistry(""); }, false, "3E01", "STORE_NO_REGISTRY",
+       registry.toStdString() + ":1: "},
+      {"registry unreadable", [&] { QFile::setPermissions(registry, {}); }, true, "3E01",
+       "STORE_NO_REGISTRY", registry.toStdString() + ": cannot be read: Permission denied"},
+      {"registry a folder",
+       [&] {
+         QFile::remove(registry);
+         QDir().mkpath(registry);
+       },
+       false, "3E01", "STORE_NO_REGISTRY",
+       registry.toStdString() + ": a folder, not a registry file"},
+      {"library missing", [&] { QFile::remove(library); }, false, "2108", "LIBRARY_NOT_FOUND",
+       "DBE32.DLL: no such file in " + installedFolder},
+      {"library corrupt",
+       [&] {
+         QFile::remove(library);
+         QFile corrupt(library);
+         ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly));
+         corrupt.write(std::string(4096, 'x').c_str(), 4096);
+       },
+       false, "2109", "LIBRARY_LOAD_FAILED", library.toStdString() + ": "},
+      {"library unreadable", [&] { QFile::setPermissions(library, {}); }, true, "2109",
+       "LIBRARY_LOAD_FAILED",
+       library.toStdString() + ": cannot open shared object file: "
+                               "Permission denied"},
+      {"library's dependency missing",
+       [&] {
+         QFile::remove(library);
+         QFile::copy(RAVELSTONE_DEPENDENT_LIBRARY, library);
+       },
+       false, "2109", "LIBRARY_LOAD_FAILED", "ravelstone-fixture-dependency"},
+      {"relative DLLPATH, a library planted in the working folder",
+       [&] { withDllPath("/nonexistent;lib;."); }, false, "2108", "LIBRARY_NOT_FOUND",
+       "DLLPATH's folder 'lib' is not an absolute path and was passed over; DLLPATH's folder "
+       "'.' is not an absolute path and was passed over"},
+      {"no store yet, and a user who may not make it", [&] { QFile::remove(store); }, true, "3E02",
+       "STORE_UNREADABLE",
+       "the store " + store.toStdString() + " does not exist, and it cannot be made in " +
+           storeFolder.toStdString() + ": Permission denied"},
+  };
+  const bool root = ::geteuid() == 0;
+  // A user who is not root must reach the tree; root, as the other user, too.
+  ::chmod(Installed("").toLocal8Bit().constData(), 0755);
+  QFile::copy(Installed("lib/ravelstone/DBE32.DLL"), Path("DBE32.DLL.kept"));
+  QTemporaryDir planted;
+  ASSERT_TRUE(planted.isValid());
+  ASSERT_TRUE(QFile::copy(RAVELSTONE_PLANTED_LIBRARY, planted.filePath("DBE32.DLL")));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Cli({"list"}).exitCode, 0);  // the installation is sound before, with its store
+    c.breakIt();
+    const std::string message =
+        std::string(
+            "ravelstone-cli: An error occurred while attempting to initialize the "
+            "Database Engine (error $") +
+        c.status + ")\n";
+    const Streams inPlanted{{}, {}, planted.path()};
+    const Result result =
+        c.asOtherUser ? (root ? RunProgram("setpriv",
+                                           {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                            Installed("bin/ravelstone-cli"), "get", "MEMSIZE"},
+                                           inPlanted)
+                              : Cli({"get", "MEMSIZE"}, inPlanted))
+                      : Cli({"get", "MEMSIZE"}, inPlanted);
+    if (c.asOtherUser && !root && c.status == std::string("3E02")) {
+      // a user who is not root owns this tree and may make the store
+    } else {
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_TRUE(result.out.empty());
+      EXPECT_TRUE(result.err.starts_with(message)) << result.err;
+      EXPECT_THAT(result.err, testing::HasSubstr(message + "ravelstone-cli: $" + c.status + " " +
+                                                 c.name + ": "));
+      EXPECT_THAT(result.err, testing::HasSubstr("\nravelstone-cli: Cause: "));
+      EXPECT_THAT(result.err, testing::HasSubstr(c.cause));
+      EXPECT_THAT(result.err, testing::HasSubstr("\nravelstone-cli: What to do: "));
+      // the record is there, if broken: never reported as missing
+      EXPECT_THAT(result.err, testing::Not(testing::HasSubstr("installation record /")));
+    }
+    EXPECT_FALSE(QFile::exists(planted.filePath("planted-ran")));
+    // repaired for the next case
+    QFile::setPermissions(
+        registry, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    QDir(registry).removeRecursively();
+    writeRegistry(registryText);
+    QFile::remove(library);
+    ASSERT_TRUE(QFile::copy(Path("DBE32.DLL.kept"), library));
+  }
 }
 
 TEST_F(InstalledCli, ALibraryPlantedInTheWorkingFolderIsNeverLoaded) {

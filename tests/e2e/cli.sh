@@ -79,11 +79,18 @@ grep -q '^ravelstone-cli: .* lacks MEMSIZE, MODE; nothing was stored\.$' "$work/
 diff "$work/before" <("$first" list) || fail "a refused import stored values"
 
 step "usage errors give status 2"
-for arguments in "" "show" "get" "get NOSUCHKEY" "get SHAREDMEMLOCATION-NT" "set LOCALSHARE yes"; do
+for arguments in "" "show" "get" "get NOSUCHKEY" "get SHAREDMEMLOCATION-NT" "-x" "-vV list"; do
   status=0
   # shellcheck disable=SC2086
   "$first" $arguments 2>/dev/null || status=$?
   [[ $status -eq 2 ]] || fail "status $status for '$arguments'"
 done
+
+step "a FALSE/TRUE value that is neither is refused by set as by import, with status 1"
+status=0
+"$first" set LOCALSHARE yes 2>"$work/err" || status=$?
+[[ $status -eq 1 ]] || fail "status $status for 'set LOCALSHARE yes'"
+grep -qx "ravelstone-cli: The value of LOCAL SHARE (System Initialization Settings), key LOCALSHARE, is 'yes', not FALSE or TRUE\." "$work/err" ||
+  fail "unexpected message: $(cat "$work/err")"
 
 step "passed"

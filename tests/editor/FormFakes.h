@@ -137,10 +137,15 @@ class FakeMessageBoxes : public platform::MessageBoxes {
   struct Shown {
     std::string caption, text;  // UTF-8
     bool cursorOverridden;
+    std::string details;  // empty when the box has none
   };
   std::vector<Shown> shown;
   void showError(const std::string& caption, const std::string& text) override {
-    shown.push_back({caption, text, QApplication::overrideCursor() != nullptr});
+    showErrorWithDetails(caption, text, {});
+  }
+  void showErrorWithDetails(const std::string& caption, const std::string& text,
+                            const std::string& details) override {
+    shown.push_back({caption, text, QApplication::overrideCursor() != nullptr, details});
   }
 };
 

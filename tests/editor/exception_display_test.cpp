@@ -62,6 +62,23 @@ TEST_F(ExceptionDisplayTest, ShowsTheMessageCaptionedWithTheTitle) {
             "(error $2101)");
 }
 
+// An engine failure keeps its message word for word; what the status means, its cause and
+// what to do go into the box's details. Other failures have none.
+TEST_F(ExceptionDisplayTest, AnEngineFailureExplainsItselfInTheDetails) {
+  editor::RunHandler([] { throw dbe::EDBEngineError(0x3E04, "/var/lib/x/DBE32.CFG: caf\xE9"); });
+  editor::RunHandler([] { throw dbe::EDatabaseError("MEMSIZE entry was not found"); });
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[0].text,
+            "An error occurred while attempting to initialize the Database Engine "
+            "(error $3E04)");
+  EXPECT_TRUE(boxes.shown[0].details.starts_with("$3E04 STORE_READONLY: "))
+      << boxes.shown[0].details;
+  EXPECT_NE(boxes.shown[0].details.find("\nCause: /var/lib/x/DBE32.CFG: caf\uFFFD\n"),
+            std::string::npos)
+      << boxes.shown[0].details;  // a path's byte that is no UTF-8 shows as U+FFFD
+  EXPECT_EQ(boxes.shown[1].details, "");
+}
+
 TEST_F(ExceptionDisplayTest, AbortShowsNothing) {
   editor::RunHandler([] { throw dbe::EAbort("Operation aborted"); });
   EXPECT_TRUE(boxes.shown.empty());

@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: The Ravelstone developers
 // SPDX-License-Identifier: MIT
 // The engine link with the system's loader and real libraries built for these tests.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -41,11 +42,11 @@ TEST(EngineLinkWithLibraries, StartAndStopAWorkingEngine) {
 }
 
 TEST(EngineLinkWithLibraries, LibrariesThatCannotStartTheEngine) {
-  // A file that is no library fails its own attempt; the standard search after it finds
-  // nothing, and the last attempt's failure is the one reported.
+  // A file that is no library fails its own attempt, and outweighs the standard search
+  // after it finding nothing: the library is there, it does not load.
   const std::pair<const char*, DBIResult> cases[] = {
       {"empty", 0x2108},
-      {"not_a_library", 0x2108},
+      {"not_a_library", 0x2109},
       {"without_entry_point", 0x2A06},
       {"failing_start", 0x3E09},
   };
@@ -56,6 +57,10 @@ TEST(EngineLinkWithLibraries, LibrariesThatCannotStartTheEngine) {
     EXPECT_FALSE(installed.link.libraryLoaded());
     EXPECT_EQ(installed.link.startCount(), 0);
   }
+  InstalledLink notALibrary(EngineFolder("not_a_library"));
+  EXPECT_EQ(notALibrary.link.DbiInit(nullptr), 0x2109);
+  EXPECT_THAT(notALibrary.link.failureCause(0x2109),
+              testing::HasSubstr(EngineFolder("not_a_library") + "DBE32.DLL: "));
 }
 
 TEST(EngineLinkWithLibraries, EachStartLooksForTheLibraryAgain) {

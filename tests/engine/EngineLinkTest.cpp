@@ -38,28 +38,34 @@ class EngineLinkTest : public ::testing::Test {
   dbe::EngineLink link{loader, registry};
 };
 
-TEST_F(EngineLinkTest, TriesEachPlaceInTurnAndReportsTheLastFailure) {
+// A library found but not loaded outweighs one not found anywhere; the cause holds what
+// each place said, and a folder that is not an absolute path is passed over.
+TEST_F(EngineLinkTest, TriesEachAbsoluteFolderThenTheStandardSearchAndKeepsWhatEachSaid) {
   struct Case {
     LoadFailure earlier, last;
     DBIResult status;
   };
   const Case cases[] = {
-      {LoadFailure::Other, LoadFailure::NotFound, 0x2108},
-      {LoadFailure::NotFound, LoadFailure::OutOfMemory, 0x2501},
-      {LoadFailure::OutOfMemory, LoadFailure::Other, 0x2109},
+      {LoadFailure::Other, LoadFailure::NotFound, 0x2109},
+      {LoadFailure::NotFound, LoadFailure::NotFound, 0x2108},
+      {LoadFailure::NotFound, LoadFailure::Other, 0x2109},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.last));
+    SCOPED_TRACE(static_cast<int>(c.earlier) * 10 + static_cast<int>(c.last));
     FakeLibraryLoader places;
-    places.places["folder C:\\one"] = {c.earlier, {}};
-    places.places["folder C:\\two\\"] = {c.earlier, {}};
-    places.places["standard"] = {c.last, {}};
-    registry.values["DLLPATH"] = String(";C:\\one;;C:\\two\\;");
+    places.places["folder /one"] = {c.earlier, {}, "one said"};
+    places.places["folder /two/"] = {c.earlier, {}, "two said"};
+    places.places["standard"] = {c.last, {}, "search said"};
+    registry.values["DLLPATH"] = String(";/one;;lib;C:\\dbe;/two/;");
     dbe::EngineLink failing(places, registry);
 
     EXPECT_EQ(failing.DbiInit(nullptr), c.status);
-    EXPECT_THAT(places.attempts, ElementsAre("folder C:\\one: DBE32.DLL",
-                                             "folder C:\\two\\: DBE32.DLL", "standard: DBE32.DLL"));
+    EXPECT_THAT(places.attempts, ElementsAre("folder /one: DBE32.DLL", "folder /two/: DBE32.DLL",
+                                             "standard: DBE32.DLL"));
+    EXPECT_EQ(failing.failureCause(c.status),
+              "one said; DLLPATH's folder 'lib' is not an absolute path and was passed over; "
+              "DLLPATH's folder 'C:\\dbe' is not an absolute path and was passed over; two "
+              "said; the standard library search: search said");
     EXPECT_FALSE(failing.libraryLoaded());
     EXPECT_EQ(failing.startCount(), 0);
   }
@@ -67,12 +73,11 @@ TEST_F(EngineLinkTest, TriesEachPlaceInTurnAndReportsTheLastFailure) {
 }
 
 TEST_F(EngineLinkTest, StopsAtTheFirstPlaceThatHasTheLibrary) {
-  registry.values["DLLPATH"] = String("C:\\one;C:\\two;C:\\three");
-  loader.places["folder C:\\two"] = Found();
+  registry.values["DLLPATH"] = String("/one;/two;/three");
+  loader.places["folder /two"] = Found();
   int environment = 0;
   EXPECT_EQ(link.DbiInit(&environment), 0);
-  EXPECT_THAT(loader.attempts,
-              ElementsAre("folder C:\\one: DBE32.DLL", "folder C:\\two: DBE32.DLL"));
+  EXPECT_THAT(loader.attempts, ElementsAre("folder /one: DBE32.DLL", "folder /two: DBE32.DLL"));
   ASSERT_EQ(script.inits.size(), 1u);
   EXPECT_EQ(script.inits[0].first, 500);
   EXPECT_EQ(script.inits[0].second, &environment);
@@ -89,7 +94,6 @@ TEST_F(EngineLinkTest, AnUnreadableInstallationRecordNamesNoFolders) {
       [](FakeRegistry& r) {
         r.values["DLLPATH"] = FakeValue{platform::RegType::String, "C:\\\0", 9};
       },
-      [](FakeRegistry& r) { r.malformed = true; },
   };
   for (const auto& setUp : records) {
     FakeRegistry unreadable;
@@ -101,6 +105,16 @@ TEST_F(EngineLinkTest, AnUnreadableInstallationRecordNamesNoFolders) {
     EXPECT_THAT(places.attempts, ElementsAre("standard: DBE32.DLL"));
     EXPECT_EQ(unreadable.keysClosed, unreadable.keysOpened);
   }
+}
+
+// A record that is no registry file at all is reported as such, with the parser's words,
+// rather than directing no search and trying the standard one.
+TEST_F(EngineLinkTest, AMalformedRegistryIsReportedWithItsFileAndLine) {
+  registry.malformed = true;
+  EXPECT_EQ(link.DbiInit(nullptr), DBIERR_STORE_NO_REGISTRY);
+  EXPECT_TRUE(loader.attempts.empty());
+  EXPECT_EQ(link.failureCause(DBIERR_STORE_NO_REGISTRY), "machine.reg:3: unterminated string");
+  EXPECT_FALSE(link.libraryLoaded());
 }
 
 TEST_F(EngineLinkTest, AFailedStartReleasesTheLibraryItLoaded) {

@@ -85,10 +85,11 @@ class FakeLibrary : public platform::Library {
 struct Candidate {
   platform::LoadFailure failure = platform::LoadFailure::NotFound;
   std::set<std::string> exported = kAllFunctions;
+  std::string detail;  // the loader's message for a failure
 };
 
 inline Candidate Found(std::set<std::string> exported = kAllFunctions) {
-  return {platform::LoadFailure::None, std::move(exported)};
+  return {platform::LoadFailure::None, std::move(exported), {}};
 }
 
 class FakeLibraryLoader : public platform::LibraryLoader {
@@ -112,6 +113,7 @@ class FakeLibraryLoader : public platform::LibraryLoader {
     const Candidate candidate = it == places.end() ? Candidate{} : it->second;
     platform::LoadResult result;
     result.failure = candidate.failure;
+    result.detail = candidate.detail;
     if (candidate.failure == platform::LoadFailure::None) {
       result.library = std::make_unique<FakeLibrary>(candidate.exported);
     }

@@ -90,7 +90,9 @@ void expectFailuresSortedByCause() {
        "Versioned.so"},
       {"", "Versioned.so", LoadFailure::NotFound, "Versioned.so"},
       {dir.path().string(), "folder.dll", LoadFailure::NotFound, "folder.dll"},
-      {kFixtureDir, "NeedsDependency.so", LoadFailure::NotFound, "ravelstone-fixture-dependency"},
+      // found, so not a missing file, whatever the loader's words: its message names the
+      // missing dependency
+      {kFixtureDir, "NeedsDependency.so", LoadFailure::Other, "ravelstone-fixture-dependency"},
       {dir.path().string(), "TEXT.DLL", LoadFailure::Other, "text.dll"},
       {dir.path().string(), "elf32.dll", LoadFailure::Other, "elf32.dll"},
   };
@@ -130,24 +132,6 @@ TEST(LibraryLoader, StandardSearch) {
   // The standard search does not look in the current directory.
   CurrentDirectory inside(kFixtureDir);
   EXPECT_EQ(loader->loadFromStandardSearch("Versioned.so").failure, LoadFailure::NotFound);
-}
-
-TEST(LoadFailureFromMessage, SortsTheLoadersWords) {
-  const std::pair<const char*, LoadFailure> cases[] = {
-      {"/x/DBE32.DLL: cannot open shared object file: No such file or directory",
-       LoadFailure::NotFound},
-      {"libdep.so: cannot open shared object file: No such file or directory",
-       LoadFailure::NotFound},
-      {"/x/DBE32.DLL: failed to map segment from shared object: Cannot allocate memory",
-       LoadFailure::OutOfMemory},
-      {"out of memory", LoadFailure::OutOfMemory},
-      {"/x/DBE32.DLL: invalid ELF header", LoadFailure::Other},
-      {"/x/DBE32.DLL: wrong ELF class: ELFCLASS32", LoadFailure::Other},
-      {"/x/DBE32.DLL: cannot open shared object file: Permission denied", LoadFailure::Other},
-  };
-  for (const auto& [message, failure] : cases) {
-    EXPECT_EQ(platform::loadFailureFromMessage(message), failure) << message;
-  }
 }
 
 }  // namespace

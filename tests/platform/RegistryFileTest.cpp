@@ -161,10 +161,24 @@ TEST(RegistryFile, NonAsciiTextOfAUtf8OrUtf16FileBecomesSingleByte) {
   EXPECT_EQ(readValue(file, "K", "N")->data, "caf\xe9\0"s);
 }
 
-TEST(RegistryFile, MissingOrUnreadableFileHoldsNoKeys) {
+// A missing file holds no keys; a folder or device in its place is reported as such, not
+// taken for a missing file.
+TEST(RegistryFile, MissingFileHoldsNoKeysAndAFolderIsReported) {
   TempDir dir;
   EXPECT_FALSE(makeRegistryFile(dir.file("absent.reg"))->openKey(kRoot, kBde));
-  EXPECT_FALSE(makeRegistryFile(dir.path().string())->openKey(kRoot, kBde));  // a folder
+  const struct {
+    std::string path;
+    const char* reported;
+  } others[] = {{dir.path().string(), ": a folder, not a registry file"},
+                {"/dev/null", ": not a regular file"}};
+  for (const auto& other : others) {
+    try {
+      makeRegistryFile(other.path)->openKey(kRoot, kBde);
+      ADD_FAILURE() << other.path << " read as a registry";
+    } catch (const RegistryFormatError& error) {
+      EXPECT_EQ(std::string(error.what()), other.path + other.reported);
+    }
+  }
 }
 
 TEST(RegistryFile, FileIsReadAgainAtEveryOpen) {

@@ -3,6 +3,7 @@
 // The main window on the real engine access, link and loader, with the engine library
 // installed into a scratch tree on a store of its own: what a user sees, in a child
 // process per case, so that each one loads and releases the library as the program does.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -13,7 +14,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QStatusBar>
+#include <QTextEdit>
+#include <QTimer>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -54,9 +58,40 @@ std::string EngineError(const std::string& code) {
 
 class RecordedBoxes : public platform::MessageBoxes {
  public:
-  std::vector<std::string> texts;  // UTF-8
-  void showError(const std::string&, const std::string& text) override { texts.push_back(text); }
+  std::vector<std::string> texts;    // UTF-8
+  std::vector<std::string> details;  // of each box, empty when it has none
+  void showError(const std::string& caption, const std::string& text) override {
+    showErrorWithDetails(caption, text, {});
+  }
+  void showErrorWithDetails(const std::string&, const std::string& text,
+                            const std::string& detail) override {
+    texts.push_back(text);
+    details.push_back(detail);
+  }
 };
+
+// What the real error box showed: its text and the details behind "Show Details...", read
+// from the widget tree while it waits for the user, who then closes it.
+struct ShownBox {
+  QString text;
+  QString details;
+  QString detailsInTheTree;  // the text of the box's details view
+};
+
+ShownBox ShowAndRead(const std::function<void()>& show) {
+  ShownBox shown;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    shown.text = box->text();
+    shown.details = box->detailedText();
+    if (const auto* view = box->findChild<QTextEdit*>())
+      shown.detailsInTheTree = view->toPlainText();
+    box->accept();
+  });
+  show();
+  return shown;
+}
 
 // The window's place is kept in memory, not in the user's settings.
 class PlacementInMemory : public platform::PlacementStore {
@@ -229,6 +264,15 @@ TEST_F(RealEngineWindow, ReadOnlyStoreGivesItsMessageOnSet) {
         window.edit("Edit1")->setText("CHANGED");
         window.click("btnSet");
         EXPECT_EQ(window.boxes.texts, std::vector<std::string>{EngineError("3E04")});
+        ASSERT_EQ(window.boxes.details.size(), 1u);
+        const std::string& detail = window.boxes.details[0];
+        EXPECT_TRUE(
+            detail.starts_with("$3E04 STORE_READONLY: You may view the configuration "
+                               "but not change it"))
+            << detail;
+        EXPECT_THAT(detail, testing::HasSubstr("Cause: " + storeFile.string() +
+                                               ": Permission denied; root and the members of "
+                                               "the group '"));
       },
       true);
   EXPECT_EQ(0, unprivileged) << "see the child's failures above";
@@ -360,6 +404,62 @@ TEST_F(SetConfigTogether, AnotherProcessesChangeSinceTheReadIsKeptAndNamed) {
   ASSERT_EQ(after.size(), 26u);
   EXPECT_EQ(after[0], "MINE");
   EXPECT_EQ(after[2], "8192");
+}
+
+// The start-up check on a broken installation, through the real error box: the message
+// is the engine's own, word for word, and the box's details say what the status means, its
+// cause and what to do.
+TEST_F(RealEngineWindow, StartUpFailuresExplainThemselvesInTheBoxsDetails) {
+  const fs::path fixtureLibrary = RAVELSTONE_DEPENDENT_LIBRARY;
+  struct Case {
+    const char* what;
+    std::function<void()> breakIt;
+    const char* status;
+    const char* name;
+    std::string cause;
+  };
+  const std::vector<Case> cases = {
+      {"registry garbage", [&] { writeBytes(registryFile, "garbage\n"); }, "3E01",
+       "STORE_NO_REGISTRY", registryFile.string() + ":1: not a registry file"},
+      {"registry a folder",
+       [&] {
+         fs::remove(registryFile);
+         fs::create_directory(registryFile);
+       },
+       "3E01", "STORE_NO_REGISTRY", registryFile.string() + ": a folder, not a registry file"},
+      {"library missing", [&] { fs::remove(engineFile); }, "2108", "LIBRARY_NOT_FOUND",
+       "DBE32.DLL: no such file in " + engineFile.parent_path().string()},
+      {"library corrupt", [&] { writeBytes(engineFile, std::string(4096, 'x')); }, "2109",
+       "LIBRARY_LOAD_FAILED", engineFile.string() + ": "},
+      {"library's dependency missing",
+       [&] { fs::copy_file(fixtureLibrary, engineFile, fs::copy_options::overwrite_existing); },
+       "2109", "LIBRARY_LOAD_FAILED", "ravelstone-fixture-dependency"},
+  };
+  const std::string registryText = readBytes(registryFile);
+  const std::string libraryBytes = readBytes(engineFile);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.breakIt();
+    EXPECT_EQ(0, inChild([&] {
+                const auto registry = platform::makeRegistryFile(registryFile.string());
+                const auto loader = platform::makeSystemLibraryLoader();
+                const auto boxes = platform::makeMessageBoxes();
+                dbe::EngineLink link(*loader, *registry);
+                const ShownBox shown = ShowAndRead([&] { dbe::CheckDBE(link, *boxes); });
+                EXPECT_EQ(shown.text.toStdString(), EngineError(c.status));
+                const std::string details = shown.details.toStdString();
+                EXPECT_TRUE(details.starts_with(std::string("$") + c.status + " " + c.name + ": "))
+                    << details;
+                EXPECT_THAT(details, testing::HasSubstr("\nCause: "));
+                EXPECT_THAT(details, testing::HasSubstr(c.cause));
+                EXPECT_THAT(details, testing::HasSubstr("\nWhat to do: "));
+                EXPECT_EQ(shown.detailsInTheTree, shown.details);
+              }))
+        << "see the child's failures above";
+    fs::remove_all(registryFile);
+    writeBytes(registryFile, registryText);
+    writeBytes(engineFile, libraryBytes);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,99 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
+#include "StoreDiagnosis.h"
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "Exceptions.h"
+#include "InstallationRecord.h"
+#include "PathAccess.h"
+#include "Registry.h"
+
+namespace dbe {
+namespace {
+
+std::string Reason(int systemError) { return std::strerror(systemError); }
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+struct StoreRecord {
+  std::optional<std::string> path;  // the store's absolute path, when the record gives one
+  std::string problem;              // else what is wrong with the record
+};
+
+StoreRecord ReadStoreRecord(const platform::Registry& registry) {
+  std::string path;
+  try {
+    if (!registry.openKey(kInstallationRoot, kInstallationKey))
+      return {{},
+              std::string("the installation record has no key ") + kInstallationRoot + "\\" +
+                  kInstallationKey};
+    path = ReadInstallationString(registry, kConfigFileValue);
+  } catch (const platform::RegistryFormatError& error) {
+    return {{}, error.what()};
+  } catch (const ERegistryException& error) {
+    return {{}, error.message()};
+  }
+  if (path.empty()) return {{}, std::string("the installation record has no ") + kConfigFileValue};
+  if (path.front() != '/')
+    return {{}, std::string(kConfigFileValue) + " '" + path + "' is not an absolute path"};
+  return {path, {}};
+}
+
+std::string UnreadableCause(const std::string& store, const platform::PathAccess& paths) {
+  const int readFailure = paths.readFailure(store);
+  if (readFailure != ENOENT)
+    return readFailure == 0 ? "the store " + store : store + ": " + Reason(readFailure);
+  const int makeFailure = paths.writeFailure(store);
+  if (makeFailure == 0) return "the store " + store + " does not exist";
+  return "the store " + store + " does not exist, and it cannot be made in " + FolderOf(store) +
+         ": " + Reason(makeFailure);
+}
+
+std::string ReadOnlyCause(const std::string& store, const platform::PathAccess& paths) {
+  const int writeFailure = paths.writeFailure(store);
+  std::string cause =
+      writeFailure == 0 ? "the store " + store : store + ": " + Reason(writeFailure);
+  std::string group = paths.groupOf(store);
+  if (group.empty()) group = paths.groupOf(FolderOf(store));
+  cause += "; root and the members of ";
+  cause += group.empty() ? "the store's group" : "the group '" + group + "' (the store's group)";
+  return cause + " may change the configuration";
+}
+
+}  // namespace
+
+std::string StoreFailureCause(DBIResult status, const platform::Registry& registry,
+                              const platform::PathAccess& paths) {
+  switch (status) {
+    case DBIERR_STORE_NO_REGISTRY:
+    case DBIERR_STORE_UNREADABLE:
+    case DBIERR_STORE_DAMAGED:
+    case DBIERR_STORE_READONLY:
+    case DBIERR_STORE_BUSY:
+    case DBIERR_STORE_IO:
+      break;
+    default:
+      return {};
+  }
+  const StoreRecord record = ReadStoreRecord(registry);
+  if (!record.path) return record.problem;
+  const std::string& store = *record.path;
+  switch (status) {
+    case DBIERR_STORE_UNREADABLE:
+      return UnreadableCause(store, paths);
+    case DBIERR_STORE_READONLY:
+      return ReadOnlyCause(store, paths);
+    case DBIERR_STORE_NO_REGISTRY:
+      return {};  // the program's record is sound; the engine reads the one beside itself
+    default:
+      return "the store " + store;
+  }
+}
+
+}  // namespace dbe

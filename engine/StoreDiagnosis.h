@@ -1,0 +1,25 @@
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
+// The cause of a failure of the configuration store, as far as the installation record
+// and the system tell it: the engine library gives only a status.
+#pragma once
+
+#include <string>
+
+#include "dbe32.h"
+
+namespace platform {
+class PathAccess;
+class Registry;
+}  // namespace platform
+
+namespace dbe {
+
+// For the store's statuses: what is wrong with "CONFIGFILE01" in the installation record,
+// or the store's path with the system's reason why this user cannot read or write it; for
+// a store that may not be written, who may (root and the members of the store's group,
+// named as the store's file or folder has it). Empty for any other status.
+std::string StoreFailureCause(DBIResult status, const platform::Registry& registry,
+                              const platform::PathAccess& paths);
+
+}  // namespace dbe
