@@ -10,6 +10,7 @@
 #include "AnsiText.h"
 #include "MemoryProfile.h"
 #include "Messages.h"
+#include "StoreTarget.h"
 #include "Transfers.h"
 #include "ValueChecks.h"
 
@@ -140,6 +141,7 @@ void KeepOtherPlatformKeys(const Command& command, CommandServices& services,
 // The engine's values through the settings-file writer, with every key of the file as
 // the window writes it: into the file, or into a new text for standard output.
 std::string Export(const Command& command, CommandServices& services) {
+  if (!command.file.empty()) RefuseStoreAsTarget(services.files, services.storePath, command.file);
   const settings::Rows rows = settings::FileTransferRows();
   settings::ValueTable values;
   KeepOtherPlatformKeys(command, services, rows, values);
@@ -185,7 +187,18 @@ std::string Import(const Command& command, CommandServices& services) {
   return changed;
 }
 
-// "KEY: engine-value -> file-value" for each value that import would change.
+// A value for diff's lines: in double quotes, so that blanks at its ends show, with a
+// quote or a backslash in it escaped by a backslash.
+std::string Quoted(std::string_view value) {
+  std::string quoted = "\"";
+  for (const char c : value) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+// KEY: "engine-value" -> "file-value" for each value that import would change.
 CommandOutput Diff(const Command& command, CommandServices& services) {
   const settings::Rows rows = settings::EngineTransferRows(services.isWinNT);
   TextTable fileValues;
@@ -197,8 +210,8 @@ CommandOutput Diff(const Command& command, CommandServices& services) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::string engineValue = held.value(*rows[i]);
     if (platform::toAnsi(engineValue) == wanted[i]) continue;
-    output.text += std::string(rows[i]->key) + ": " + engineValue + " -> " +
-                   platform::fromAnsi(wanted[i]) + "\n";
+    output.text += std::string(rows[i]->key) + ": " + Quoted(engineValue) + " -> " +
+                   Quoted(platform::fromAnsi(wanted[i])) + "\n";
     output.differences = true;
   }
   return output;
@@ -241,7 +254,7 @@ Commands:
                        store the values given, all of them or none
   export [FILE|-]      the engine's values as a settings file, all 27 keys (-: output)
   import [-v] FILE|-   store a settings file's 26 values, all of them or none
-  diff FILE|-          what import would change: KEY: engine-value -> file-value
+  diff FILE|-          what import would change: KEY: "engine-value" -> "file-value"
 
 Options:
   -v, --verbose        import, set: print the key of each value that changed

@@ -11,8 +11,9 @@ namespace dbe {
 class ConfigAccess;
 }
 namespace platform {
+class FileSystem;
 class ProfileFile;
-}
+}  // namespace platform
 
 namespace cli {
 
@@ -20,6 +21,8 @@ struct CommandServices {
   dbe::ConfigAccess& config;
   platform::ProfileFile& profile;
   bool isWinNT;  // chooses the engine's shared-memory location key
+  const platform::FileSystem& files;
+  std::string storePath;  // the engine's store, which export never writes; empty: unknown
 };
 
 struct CommandOutput {

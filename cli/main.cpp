@@ -18,6 +18,7 @@
 #include "FileSystem.h"
 #include "LibraryLoader.h"
 #include "Messages.h"
+#include "NodeReading.h"
 #include "ProfileFile.h"
 #include "ProgramPath.h"
 #include "Registry.h"
@@ -32,15 +33,19 @@ constexpr int kFailure = 1;
 constexpr int kUsageError = 2;
 constexpr int kDifferences = 3;  // diff: the file would change a value
 
-// Writes `text` on standard output; on a failure, says so with the system's reason.
-bool PrintOutput(const std::string& text) {
+constexpr const char* kUnableToWrite = "Unable to write to standard output";
+// After the command's changes were stored: the change stands, only its report is lost.
+constexpr const char* kStoredUnableToWrite = "stored; cannot write to standard output";
+
+// Writes `text` on standard output; on a failure, says so (`failure`) with the system's
+// reason.
+bool PrintOutput(const std::string& text, const char* failure = kUnableToWrite) {
   errno = 0;
   if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
     return true;
   const int reason = errno;
-  cli::PrintError(
-      settings::DisplayText("Unable to write to standard output" +
-                            (reason != 0 ? ": " + settings::ReasonText(reason) : std::string())));
+  cli::PrintError(settings::DisplayText(
+      failure + (reason != 0 ? ": " + settings::ReasonText(reason) : std::string())));
   return false;
 }
 
@@ -135,12 +140,15 @@ int Run(const cli::Command& command, bool isWinNT) {
     return kFailure;
   }
 
-  dbe::EngineConfigAccess engineConfig(engine);
+  // Each node is walked once for all of its values the command reads.
+  dbe::NodeWalkingConfigAccess engineConfig(engine);
   CountingConfigAccess config(engineConfig);
   const auto profile = platform::makeProfileFile();
-  cli::CommandServices services{config, *profile, isWinNT};
+  const auto files = platform::makeFileSystem();
   cli::CommandOutput output;
   try {
+    cli::CommandServices services{config, *profile, isWinNT, *files,
+                                  dbe::GetDBEConfigFile(*registry)};
     output = cli::RunCommand(command, services);
   } catch (const std::exception& e) {
     PrintFailure(command, settings::MessageText(e));
@@ -154,7 +162,8 @@ int Run(const cli::Command& command, bool isWinNT) {
     PrintFailure(command, EngineErrorText(stopStatus));
     return kFailure;
   }
-  if (!PrintOutput(output.text)) return kFailure;
+  if (!PrintOutput(output.text, config.changes() > 0 ? kStoredUnableToWrite : kUnableToWrite))
+    return kFailure;
   return output.differences ? kDifferences : kDone;
 }
 

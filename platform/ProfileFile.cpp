@@ -19,6 +19,10 @@
 namespace platform {
 namespace {
 
+// A settings file is a few kilobytes; an input beyond this is refused (EFBIG) before more
+// of it is read, so that a device or an endless pipe cannot take all memory.
+constexpr std::size_t kMaxInputBytes = std::size_t{8} << 20;
+
 std::optional<std::string> readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
@@ -126,7 +130,7 @@ class SystemProfileFile : public ProfileFile {
       errno = EISDIR;
       return std::nullopt;
     }
-    return readAll(fd);
+    return readAll(fd, kMaxInputBytes);
   }
 };
 
