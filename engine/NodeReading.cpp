@@ -24,8 +24,8 @@ class NodeCursor {
     started_ = true;
     char path[DBI_MAX_PATH_SIZE] = {};
     std::memcpy(path, nodePath.data(), nodePath.size());
-    Check(engine_.DbiOpenCfgInfoList(nullptr, DBI_OPEN_READONLY, DBI_CFG_PERSISTENT, path,
-                                     &cursor_));
+    Check(
+        engine_.DbiOpenCfgInfoList(nullptr, DBI_OPEN_READONLY, DBI_CFG_PERSISTENT, path, &cursor_));
     open_ = true;
   }
   ~NodeCursor() {
@@ -83,7 +83,8 @@ std::string NodeWalkingConfigAccess::get(const std::string& address) {
     return GetConfigParam(engine_, address);
   const std::string nodePath = address.substr(0, semicolon);
   auto node = nodes_.find(nodePath);
-  if (node == nodes_.end()) node = nodes_.emplace(nodePath, ReadConfigNode(engine_, nodePath)).first;
+  if (node == nodes_.end())
+    node = nodes_.emplace(nodePath, ReadConfigNode(engine_, nodePath)).first;
   const auto entry = node->second.find(address.substr(semicolon + 1));
   return entry == node->second.end() ? std::string() : entry->second;
 }

@@ -14,7 +14,18 @@
 #include <QTemporaryDir>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <unistd.h>
+
+#include "EngineLink.h"
+#include "LibraryLoader.h"
+#include "NodeReading.h"
+#include "ProgramPath.h"
+#include "Registry.h"
+#include "SettingsCatalogue.h"
+#include "bcDBEinit.h"
 
 namespace {
 
@@ -318,8 +329,9 @@ TEST_F(InstalledCli, ConventionsOfOtherCommandLineTools) {
       {{"diff", Path("defaults.INI")},
        {},
        3,
-       "LOCALSHARE: TRUE -> " + defaults.at("LOCALSHARE") + "\nMEMSIZE: 64 -> " +
-           defaults.at("MEMSIZE") + "\nAMSTRING: -x -> " + defaults.at("AMSTRING") + "\n"},
+       "LOCALSHARE: \"TRUE\" -> \"" + defaults.at("LOCALSHARE") + "\"\nMEMSIZE: \"64\" -> \"" +
+           defaults.at("MEMSIZE") + "\"\nAMSTRING: \"-x\" -> \"" + defaults.at("AMSTRING") +
+           "\"\n"},
       // - is standard input
       {{"import", "-v", "-"}, Path("defaults.INI"), 0, "LOCALSHARE\nMEMSIZE\nAMSTRING\n"},
       {{"diff", "-"}, Path("defaults.INI"), 0, ""},
@@ -465,6 +477,122 @@ TEST_F(InstalledCli, AFailedWriteToStandardOutputIsAFailure) {
     EXPECT_EQ(result.err,
               "ravelstone-cli: Unable to write to standard output: No space left on device.\n");
   }
+}
+
+// The change is stored before anything is printed; when the printing then fails, the
+// message says the change stands.
+TEST_F(InstalledCli, AStoredChangeWhoseReportCannotBeWrittenSaysItWasStored) {
+  WriteFile("site.INI", EditedExport({{"MEMSIZE", "MEMSIZE=35"}}));
+  const std::vector<std::pair<QStringList, std::string>> cases = {
+      {{"set", "-v", "MEMSIZE", "34"}, "34\n"},
+      {{"import", "-v", Path("site.INI")}, "35\n"},
+  };
+  for (const auto& [arguments, stored] : cases) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    const Result result = Cli(arguments, {{}, "/dev/full", {}});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err,
+              "ravelstone-cli: stored; cannot write to standard output: No space left on "
+              "device.\n");
+    EXPECT_EQ(Cli({"get", "MEMSIZE"}).out, stored);
+  }
+}
+
+// Refused before the input is read to its end: an endless device as well as a large file.
+TEST_F(InstalledCli, ImportAndDiffRefuseAnInputOverEightMiB) {
+  const std::map<std::string, std::string> before = Engine();
+  std::string large = EditedExport({{"MEMSIZE", "MEMSIZE=35"}});
+  large += "[Padding]\r\n";
+  while (large.size() <= (9u << 20)) large += "; " + std::string(1000, 'x') + "\r\n";
+  WriteFile("large.INI", large);
+  const std::vector<std::pair<QStringList, Streams>> cases = {
+      {{"import", Path("large.INI")}, {}},
+      {{"diff", Path("large.INI")}, {}},
+      {{"import", "/dev/zero"}, {}},
+      {{"diff", "-"}, {"/dev/zero", {}, {}}},
+  };
+  for (const auto& [arguments, streams] : cases) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    const Result result = Cli(arguments, streams);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.find(": File too large") != std::string::npos) << result.err;
+    EXPECT_TRUE(result.out.empty()) << result.out.substr(0, 200);
+  }
+  EXPECT_EQ(Engine(), before);
+}
+
+// The store only the engine writes, under any of its names, and the files beside it that
+// belong to it; a settings file beside the store is fine.
+TEST_F(InstalledCli, ExportNeverWritesTheEnginesStoreOrItsFiles) {
+  ASSERT_EQ(Cli({"list"}).exitCode, 0);  // makes the store
+  const QString store = Path("prefix/var/lib/ravelstone/DBE32.CFG");
+  QFile storeFile(store);
+  ASSERT_TRUE(storeFile.open(QIODevice::ReadOnly));
+  const QByteArray stored = storeFile.readAll();
+  storeFile.close();
+  ASSERT_EQ(::link(QFile::encodeName(store).constData(),
+                   QFile::encodeName(Path("hard-link.CFG")).constData()),
+            0);
+  ASSERT_TRUE(QFile::link(store, Path("symbolic-link.INI")));
+  for (const QString& target :
+       {store, Path("prefix/var/lib/ravelstone/../ravelstone/DBE32.CFG"), Path("hard-link.CFG"),
+        Path("symbolic-link.INI"), store + "-journal", store + "-queue", store + ".INI"}) {
+    SCOPED_TRACE(target.toStdString());
+    const bool existed = QFile::exists(target);
+    const Result exported = Cli({"export", target});
+    EXPECT_EQ(exported.exitCode, 1);
+    EXPECT_TRUE(exported.err.find("is the engine's store") != std::string::npos) << exported.err;
+    EXPECT_EQ(QFile::exists(target), existed);
+    ASSERT_TRUE(storeFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(storeFile.readAll(), stored);
+    storeFile.close();
+  }
+  EXPECT_EQ(Cli({"export", Path("prefix/var/lib/ravelstone/site.INI")}).exitCode, 0);
+}
+
+// Blanks at a value's ends show in diff's lines; a quote or a backslash inside is escaped.
+TEST_F(InstalledCli, DiffQuotesTheValuesItShows) {
+  WriteFile("site.INI", EditedExport({{"THOUSANDSEPARATOR", "THOUSANDSEPARATOR=\" \""},
+                                      {"AMSTRING", "AMSTRING=a\"b\\"}}));
+  ASSERT_EQ(Cli({"set", "THOUSANDSEPARATOR", "", "AMSTRING", " AM "}).exitCode, 0);
+  const Result diff = Cli({"diff", Path("site.INI")});
+  EXPECT_EQ(diff.exitCode, 3) << diff.err;
+  EXPECT_EQ(diff.out,
+            "AMSTRING: \" AM \" -> \"a\\\"b\\\\\"\n"
+            "THOUSANDSEPARATOR: \"\" -> \" \"\n");
+}
+
+// The installed engine library in this process, found as the installed command line
+// finds it.
+TEST_F(InstalledCli, OneWalkOfEachNodeGivesTheValuesOfOneWalkForEachValue) {
+  const std::string program = Path("prefix/bin/ravelstone-cli").toStdString();
+  const auto registry = platform::makeRegistryFile(
+      platform::PathBesideProgram(program, RAVELSTONE_REGISTRY_FROM_BIN));
+  const auto loader = platform::makeSystemLibraryLoader();
+  dbe::EngineLink engine(*loader, *registry);
+  auto compare = [&] {
+    dbe::NodeWalkingConfigAccess walking(engine);
+    for (const settings::CatalogueRow& row : settings::SettingsCatalogue()) {
+      const std::string address(row.address);
+      EXPECT_EQ(walking.get(address), dbe::GetConfigParam(engine, address)) << address;
+    }
+    EXPECT_EQ(walking.get("\\SYSTEM\\INIT\\;NOSUCHENTRY"), "");
+  };
+  compare();  // the default store, made by the first reading
+
+  // Two entries of one name in a node: the later one counts either way.
+  sqlite3* db = nullptr;
+  const std::string store = Path("prefix/var/lib/ravelstone/DBE32.CFG").toStdString();
+  ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db,
+                         "INSERT INTO entries (parent, position, name, description, is_node, value)"
+                         " SELECT parent, position + 1000, name, description, 0, 'later'"
+                         " FROM entries WHERE name = 'MEMSIZE'",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  compare();
+  EXPECT_EQ(dbe::NodeWalkingConfigAccess(engine).get("\\SYSTEM\\INIT\\;MEMSIZE"), "later");
 }
 
 TEST_F(InstalledCli, WithoutTheInstallationRecordASecondLineNamesTheFileLookedFor) {
