@@ -498,6 +498,24 @@ TEST_F(InstalledCli, AStoredChangeWhoseReportCannotBeWrittenSaysItWasStored) {
   }
 }
 
+// A reader holding the store keeps the last stop from committing: the change is not
+// stored, and so none of its keys is printed.
+TEST_F(InstalledCli, ACommitThatFailsPrintsNoneOfTheKeys) {
+  const std::string before = Cli({"get", "MEMSIZE"}).out;  // also makes the store
+  sqlite3* db = nullptr;
+  const std::string store = Path("prefix/var/lib/ravelstone/DBE32.CFG").toStdString();
+  ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "BEGIN; SELECT count(*) FROM entries", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const Result set = Cli({"set", "-v", "MEMSIZE", "77"});
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  EXPECT_EQ(set.exitCode, 1);
+  EXPECT_EQ(set.out, "");
+  EXPECT_FALSE(set.err.empty());
+  EXPECT_EQ(Cli({"get", "MEMSIZE"}).out, before);
+}
+
 // Refused before the input is read to its end: an endless device as well as a large file.
 TEST_F(InstalledCli, ImportAndDiffRefuseAnInputOverEightMiB) {
   const std::map<std::string, std::string> before = Engine();
