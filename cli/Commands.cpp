@@ -14,6 +14,7 @@
 #include "PathAccess.h"
 #include "TerminalText.h"
 #include "TextTable.h"
+#include "StoreTarget.h"
 #include "Transfers.h"
 #include "ValueChecks.h"
 
@@ -112,6 +113,7 @@ std::string Export(const Command& command, CommandServices& services) {
     throw std::runtime_error("cannot export to " + settings::FileNameText(command.file) +
                              ": it is not a regular file; give - for standard output");
   }
+  if (!command.file.empty()) RefuseStoreAsTarget(services.files, services.storePath, command.file);
   const settings::Rows rows = settings::FileTransferRows();
   settings::ValueTable values;
   KeepOtherPlatformKeys(command, services, rows, values);
@@ -195,7 +197,18 @@ std::string Import(const Command& command, CommandServices& services) {
   return changed;
 }
 
-// "KEY: engine-value -> file-value" for each value that import would change.
+// A value for diff's lines: in double quotes, so that blanks at its ends show, with a
+// quote or a backslash in it escaped by a backslash.
+std::string Quoted(std::string_view value) {
+  std::string quoted = "\"";
+  for (const char c : value) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+// KEY: "engine-value" -> "file-value" for each value that import would change.
 CommandOutput Diff(const Command& command, CommandServices& services) {
   const settings::Rows rows = settings::EngineTransferRows(services.isWinNT);
   TextTable fileValues;
@@ -207,8 +220,8 @@ CommandOutput Diff(const Command& command, CommandServices& services) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::string engineValue = held.value(*rows[i]);
     if (platform::toAnsi(engineValue) == wanted[i]) continue;
-    output.text += std::string(rows[i]->key) + ": " + engineValue + " -> " +
-                   platform::fromAnsi(wanted[i]) + "\n";
+    output.text += std::string(rows[i]->key) + ": " + Quoted(engineValue) + " -> " +
+                   Quoted(platform::fromAnsi(wanted[i])) + "\n";
     output.differences = true;
   }
   return output;
@@ -251,7 +264,7 @@ Commands:
                        store the values given, all of them or none
   export [FILE|-]      the engine's values as a settings file, all 27 keys (-: output)
   import [-v] FILE|-   store a settings file's 26 values, all of them or none
-  diff FILE|-          what import would change: KEY: engine-value -> file-value
+  diff FILE|-          what import would change: KEY: "engine-value" -> "file-value"
 
 Options:
   -v, --verbose        import, set: print the key of each value that changed

@@ -11,15 +11,18 @@ namespace dbe {
 class ConfigAccess;
 }
 namespace platform {
+class FileSystem;
 class ProfileFile;
-}
+}  // namespace platform
 
 namespace cli {
 
 struct CommandServices {
   dbe::ConfigAccess& config;
   platform::ProfileFile& profile;
-  bool isWinNT;             // chooses the engine's shared-memory location key
+  bool isWinNT;  // chooses the engine's shared-memory location key
+  const platform::FileSystem& files;
+  std::string storePath;    // the engine's store, which export never writes; empty: unknown
   bool toTerminal = false;  // standard output is a terminal: get and list escape control characters
 };
 

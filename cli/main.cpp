@@ -23,6 +23,7 @@
 #include "LibraryLoader.h"
 #include "Messages.h"
 #include "PathAccess.h"
+#include "NodeReading.h"
 #include "ProfileFile.h"
 #include "ProgramPath.h"
 #include "Registry.h"
@@ -37,15 +38,19 @@ constexpr int kFailure = 1;
 constexpr int kUsageError = 2;
 constexpr int kDifferences = 3;  // diff: the file would change a value
 
-// Writes `text` on standard output; on a failure, says so with the system's reason.
-bool PrintOutput(const std::string& text) {
+constexpr const char* kUnableToWrite = "Unable to write to standard output";
+// After the command's changes were stored: the change stands, only its report is lost.
+constexpr const char* kStoredUnableToWrite = "stored; cannot write to standard output";
+
+// Writes `text` on standard output; on a failure, says so (`failure`) with the system's
+// reason.
+bool PrintOutput(const std::string& text, const char* failure = kUnableToWrite) {
   errno = 0;
   if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
     return true;
   const int reason = errno;
-  cli::PrintError(
-      settings::DisplayText("Unable to write to standard output" +
-                            (reason != 0 ? ": " + settings::ReasonText(reason) : std::string())));
+  cli::PrintError(settings::DisplayText(
+      failure + (reason != 0 ? ": " + settings::ReasonText(reason) : std::string())));
   return false;
 }
 
@@ -74,10 +79,27 @@ void PrintMissingRecord(const std::string& registryPath) {
                                         settings::FileNameText(registryPath) + " does not exist"));
 }
 
+// The engine's values, counting the changes sent in this session.
+class CountingConfigAccess : public dbe::ConfigAccess {
+ public:
+  explicit CountingConfigAccess(dbe::ConfigAccess& config) : config_(config) {}
+  std::string get(const std::string& address) override { return config_.get(address); }
+  void set(const std::string& address, const std::string& value) override {
+    config_.set(address, value);
+    ++changes_;
+  }
+  int changes() const { return changes_; }
+
+ private:
+  dbe::ConfigAccess& config_;
+  int changes_ = 0;
+};
+
 // What a command does inside its engine session, and what it prints after the session's
 // commit (added to what it printed inside).
 struct EngineWork {
-  std::function<cli::CommandOutput(dbe::Engine&, dbe::ConfigAccess&)> inSession;
+  std::function<cli::CommandOutput(dbe::Engine&, dbe::ConfigAccess&, const platform::Registry&)>
+      inSession;
   std::function<std::string(dbe::Engine&)> afterCommit;
 };
 
@@ -96,10 +118,12 @@ int RunOnEngine(bool storesAll, const EngineWork& work) {
     return kFailure;
   }
 
-  dbe::EngineConfigAccess config(engine);
+  // Each node is walked once for all of its values the command reads.
+  dbe::NodeWalkingConfigAccess engineConfig(engine);
+  CountingConfigAccess config(engineConfig);
   cli::CommandOutput output;
   try {
-    output = work.inSession(engine, config);
+    output = work.inSession(engine, config, *registry);
   } catch (const std::exception& e) {
     PrintFailure(storesAll, e);
     session.Abandon();
@@ -119,15 +143,22 @@ int RunOnEngine(bool storesAll, const EngineWork& work) {
       cli::PrintError(settings::DisplayText(settings::MessageText(e)));
     }
   }
-  if (!PrintOutput(output.text)) return kFailure;
+  if (!PrintOutput(output.text, config.changes() > 0 ? kStoredUnableToWrite : kUnableToWrite))
+    return kFailure;
   return output.differences ? kDifferences : kDone;
 }
 
 int Run(const cli::Command& command, bool isWinNT) {
   const auto profile = platform::makeProfileFile();
+  const auto files = platform::makeFileSystem();
   return RunOnEngine(command.kind == cli::CommandKind::Import,
-                     {[&](dbe::Engine&, dbe::ConfigAccess& config) {
-                        cli::CommandServices services{config, *profile, isWinNT, ::isatty(STDOUT_FILENO) == 1};
+                     {[&](dbe::Engine&, dbe::ConfigAccess& config, const platform::Registry& registry) {
+                        cli::CommandServices services{config,
+                                                      *profile,
+                                                      isWinNT,
+                                                      *files,
+                                                      dbe::GetDBEConfigFile(registry),
+                                                      ::isatty(STDOUT_FILENO) == 1};
                         return cli::RunCommand(command, services);
                       },
                       {}});
@@ -143,7 +174,7 @@ cli::HistoryServices HistoryServicesOn(dbe::Engine& engine, dbe::ConfigAccess& c
 int RunHistory(const cli::HistoryCommand& command, bool isWinNT) {
   const bool reverts = command.kind == cli::HistoryCommand::Kind::Revert;
   dbe::ConfigAccess* sessionConfig = nullptr;
-  EngineWork work{[&](dbe::Engine& engine, dbe::ConfigAccess& config) {
+  EngineWork work{[&](dbe::Engine& engine, dbe::ConfigAccess& config, const platform::Registry&) {
                     sessionConfig = &config;
                     cli::HistoryServices services = HistoryServicesOn(engine, config, isWinNT);
                     return cli::CommandOutput{cli::RunHistoryCommand(command, services)};

@@ -335,16 +335,24 @@ bool writeAll(int fd, std::string_view bytes, off_t offset) {
   return true;
 }
 
-std::optional<std::string> readAll(int fd) {
+std::optional<std::string> readAll(int fd, std::size_t maxBytes) {
   std::string text;
   char buffer[65536];
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    // Never asks for more than one byte beyond the bound: that byte tells an input at the
+    // bound from one over it.
+    const std::size_t room = maxBytes - text.size();
+    const std::size_t wanted = room < sizeof buffer ? room + 1 : sizeof buffer;
+    const ssize_t got = ::read(fd, buffer, wanted);
     if (got < 0) {
       if (errno == EINTR) continue;
       return std::nullopt;
     }
     if (got == 0) return text;
+    if (static_cast<std::size_t>(got) > room) {
+      errno = EFBIG;
+      return std::nullopt;
+    }
     text.append(buffer, static_cast<std::size_t>(got));
   }
 }

@@ -4,6 +4,8 @@
 // kill at any moment finds the old text or the new one, never a part of either.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,8 +20,9 @@ namespace platform {
 bool writeAll(int fd, std::string_view bytes, off_t offset);
 
 // Everything the descriptor gives until its end; works on pipes as on files. Nothing,
-// with errno set, on a failure.
-std::optional<std::string> readAll(int fd);
+// with errno set, on a failure; EFBIG as soon as it gives more than `maxBytes`, having
+// read no further.
+std::optional<std::string> readAll(int fd, std::size_t maxBytes = SIZE_MAX);
 
 // Makes a rename or a new name in `folder` durable. 0 or the error number; a file system
 // that cannot sync a folder (EINVAL) keeps its names durable by itself.

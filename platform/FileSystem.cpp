@@ -25,6 +25,13 @@ class SystemFileSystem : public FileSystem {
  public:
   bool fileExists(const std::string& path) const override { return isRegularFile(path); }
 
+  bool sameFile(const std::string& a, const std::string& b) const override {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  }
+
   bool makeFolders(const std::string& folder) const override {
     struct stat info {};
     if (::stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);

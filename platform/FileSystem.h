@@ -17,6 +17,10 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
   virtual bool fileExists(const std::string& path) const = 0;
+  // Whether both paths name one existing file (the same device and inode, through any
+  // symbolic links): a hard link or another spelling of a name is the same file. A
+  // stand-in that does not answer finds no two paths the same.
+  virtual bool sameFile(const std::string&, const std::string&) const { return false; }
   // Makes `folder` and any missing folder above it, for this user alone; true when it
   // stands as a folder afterwards. A stand-in that does not make folders answers false.
   virtual bool makeFolders(const std::string&) const { return false; }

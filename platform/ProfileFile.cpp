@@ -17,6 +17,10 @@
 namespace platform {
 namespace {
 
+// A settings file is a few kilobytes; an input beyond this is refused (EFBIG) before more
+// of it is read, so that a device or an endless pipe cannot take all memory.
+constexpr std::size_t kMaxInputBytes = std::size_t{8} << 20;
+
 // Whether the file `info` describes is a regular file; sets errno when it is not.
 bool isRegularFile(const struct stat& info) {
   if (S_ISREG(info.st_mode)) return true;
@@ -33,7 +37,7 @@ std::optional<std::string> readRegularFile(const std::string& path) {
   const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!fd.valid()) return std::nullopt;
   if (::fstat(fd.get(), &info) != 0 || !isRegularFile(info)) return std::nullopt;
-  return readAll(fd.get());
+  return readAll(fd.get(), kMaxInputBytes);
 }
 
 ProfileWriteResult refused(int systemError) { return {false, systemError}; }
@@ -140,7 +144,7 @@ class SystemProfileFile : public ProfileFile {
       errno = EISDIR;
       return std::nullopt;
     }
-    return readAll(fd);
+    return readAll(fd, kMaxInputBytes);
   }
 };
 

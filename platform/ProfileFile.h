@@ -59,8 +59,8 @@ class ProfileFile {
                            const std::string& key, const std::string& value) = 0;
 
   // Every key of `keys` from one read of the file, so that, for AnyInput, a pipe or
-  // standard input (`/dev/stdin`) serves as well as a file. By default each key through
-  // readString.
+  // standard input (`/dev/stdin`) serves as well as a file. An input of more than 8 MiB is
+  // refused (EFBIG) without reading further. By default each key through readString.
   virtual ProfileValues readKeys(const std::string& path, const std::vector<ProfileKey>& keys,
                                  ProfileSource source) const;
 

@@ -34,6 +34,14 @@
 
 #include "PageChecksum.h"
 
+#include "EngineLink.h"
+#include "LibraryLoader.h"
+#include "NodeReading.h"
+#include "ProgramPath.h"
+#include "Registry.h"
+#include "SettingsCatalogue.h"
+#include "bcDBEinit.h"
+
 namespace {
 
 struct Result {
@@ -173,6 +181,21 @@ class InstalledCli : public ::testing::Test {
     return Parse(list.out);
   }
   QString Path(const QString& name) const { return work_.filePath(name); }
+  // Changes the installed store through SQLite alone, then gives each page its checksum as
+  // the engine would have written it: a change of content, not damage.
+  static void EditStore(const char* sql) {
+    const std::string store = Installed("var/lib/ravelstone/DBE32.CFG").toStdString();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    QFile file(QString::fromStdString(store));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    std::string bytes = file.readAll().toStdString();
+    enginelib::stampPageChecksums(bytes, 4096);
+    file.seek(0);
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  }
   void WriteFile(const QString& name, const std::string& text) const {
     QFile file(Path(name));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -289,21 +312,7 @@ TEST_F(InstalledCli, ImportThatFailsPartWayStoresNothing) {
   ASSERT_EQ(Cli({"list"}).exitCode, 0);  // makes the store
   const std::string before = Cli({"get", "MEMSIZE"}).out;
   WriteFile("site.INI", EditedExport({{"MEMSIZE", "MEMSIZE=77"}, {"AMSTRING", "AMSTRING=vm"}}));
-  sqlite3* db = nullptr;
-  const std::string store = Installed("var/lib/ravelstone/DBE32.CFG").toStdString();
-  ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
-  EXPECT_EQ(
-      sqlite3_exec(db, "DELETE FROM entries WHERE name = 'PMSTRING'", nullptr, nullptr, nullptr),
-      SQLITE_OK);
-  sqlite3_close(db);
-  // Each page with its checksum, as the engine would have written it: a removal, not damage.
-  QFile file(QString::fromStdString(store));
-  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-  std::string bytes = file.readAll().toStdString();
-  enginelib::stampPageChecksums(bytes, 4096);
-  file.seek(0);
-  file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-  file.close();
+  EditStore("DELETE FROM entries WHERE name = 'PMSTRING'");
 
   const Result imported = Cli({"import", Path("site.INI")});
   EXPECT_EQ(imported.exitCode, 1);
@@ -433,8 +442,9 @@ TEST_F(InstalledCli, ConventionsOfOtherCommandLineTools) {
       {{"diff", Path("defaults.INI")},
        {},
        3,
-       "LOCALSHARE: TRUE -> " + defaults.at("LOCALSHARE") + "\nMEMSIZE: 64 -> " +
-           defaults.at("MEMSIZE") + "\nAMSTRING: -x -> " + defaults.at("AMSTRING") + "\n"},
+       "LOCALSHARE: \"TRUE\" -> \"" + defaults.at("LOCALSHARE") + "\"\nMEMSIZE: \"64\" -> \"" +
+           defaults.at("MEMSIZE") + "\"\nAMSTRING: \"-x\" -> \"" + defaults.at("AMSTRING") +
+           "\"\n"},
       // - is standard input
       {{"import", "-v", "-"}, Path("defaults.INI"), 0, "LOCALSHARE\nMEMSIZE\nAMSTRING\n"},
       {{"diff", "-"}, Path("defaults.INI"), 0, ""},
@@ -621,6 +631,134 @@ TEST_F(InstalledCli, AFailedWriteToStandardOutputIsAFailure) {
     EXPECT_EQ(result.err,
               "ravelstone-cli: Unable to write to standard output: No space left on device.\n");
   }
+}
+
+// The change is stored before anything is printed; when the printing then fails, the
+// message says the change stands.
+TEST_F(InstalledCli, AStoredChangeWhoseReportCannotBeWrittenSaysItWasStored) {
+  WriteFile("site.INI", EditedExport({{"MEMSIZE", "MEMSIZE=35"}}));
+  const std::vector<std::pair<QStringList, std::string>> cases = {
+      {{"set", "-v", "MEMSIZE", "34"}, "34\n"},
+      {{"import", "-v", Path("site.INI")}, "35\n"},
+  };
+  for (const auto& [arguments, stored] : cases) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    const Result result = Cli(arguments, {{}, "/dev/full", {}});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err,
+              "ravelstone-cli: stored; cannot write to standard output: No space left on "
+              "device.\n");
+    EXPECT_EQ(Cli({"get", "MEMSIZE"}).out, stored);
+  }
+}
+
+// A reader holding the store keeps the last stop from committing: the change is not
+// stored, and so none of its keys is printed.
+TEST_F(InstalledCli, ACommitThatFailsPrintsNoneOfTheKeys) {
+  const std::string before = Cli({"get", "MEMSIZE"}).out;  // also makes the store
+  sqlite3* db = nullptr;
+  const std::string store = Installed("var/lib/ravelstone/DBE32.CFG").toStdString();
+  ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "BEGIN; SELECT count(*) FROM entries", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const Result set = Cli({"set", "-v", "MEMSIZE", "77"});
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  EXPECT_EQ(set.exitCode, 1);
+  EXPECT_EQ(set.out, "");
+  EXPECT_FALSE(set.err.empty());
+  EXPECT_EQ(Cli({"get", "MEMSIZE"}).out, before);
+}
+
+// Refused before the input is read to its end: an endless device as well as a large file.
+TEST_F(InstalledCli, ImportAndDiffRefuseAnInputOverEightMiB) {
+  const std::map<std::string, std::string> before = Engine();
+  std::string large = EditedExport({{"MEMSIZE", "MEMSIZE=35"}});
+  large += "[Padding]\r\n";
+  while (large.size() <= (9u << 20)) large += "; " + std::string(1000, 'x') + "\r\n";
+  WriteFile("large.INI", large);
+  const std::vector<std::pair<QStringList, Streams>> cases = {
+      {{"import", Path("large.INI")}, {}},
+      {{"diff", Path("large.INI")}, {}},
+      {{"import", "/dev/zero"}, {}},
+      {{"diff", "-"}, {"/dev/zero", {}, {}}},
+  };
+  for (const auto& [arguments, streams] : cases) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    const Result result = Cli(arguments, streams);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.find(": File too large") != std::string::npos) << result.err;
+    EXPECT_TRUE(result.out.empty()) << result.out.substr(0, 200);
+  }
+  EXPECT_EQ(Engine(), before);
+}
+
+// The store only the engine writes, under any of its names, and the files beside it that
+// belong to it; a settings file beside the store is fine.
+TEST_F(InstalledCli, ExportNeverWritesTheEnginesStoreOrItsFiles) {
+  ASSERT_EQ(Cli({"list"}).exitCode, 0);  // makes the store
+  const QString store = Installed("var/lib/ravelstone/DBE32.CFG");
+  QFile storeFile(store);
+  ASSERT_TRUE(storeFile.open(QIODevice::ReadOnly));
+  const QByteArray stored = storeFile.readAll();
+  storeFile.close();
+  ASSERT_EQ(::link(QFile::encodeName(store).constData(),
+                   QFile::encodeName(Path("hard-link.CFG")).constData()),
+            0);
+  ASSERT_TRUE(QFile::link(store, Path("symbolic-link.INI")));
+  for (const QString& target :
+       {store, Installed("var/lib/ravelstone/../ravelstone/DBE32.CFG"), Path("hard-link.CFG"),
+        Path("symbolic-link.INI"), store + "-journal", store + "-queue", store + ".INI"}) {
+    SCOPED_TRACE(target.toStdString());
+    const bool existed = QFile::exists(target);
+    const Result exported = Cli({"export", target});
+    EXPECT_EQ(exported.exitCode, 1);
+    EXPECT_TRUE(exported.err.find("is the engine's store") != std::string::npos) << exported.err;
+    EXPECT_EQ(QFile::exists(target), existed);
+    ASSERT_TRUE(storeFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(storeFile.readAll(), stored);
+    storeFile.close();
+  }
+  EXPECT_EQ(Cli({"export", Installed("var/lib/ravelstone/site.INI")}).exitCode, 0);
+}
+
+// Blanks at a value's ends show in diff's lines; a quote or a backslash inside is escaped.
+TEST_F(InstalledCli, DiffQuotesTheValuesItShows) {
+  WriteFile("site.INI", EditedExport({{"THOUSANDSEPARATOR", "THOUSANDSEPARATOR=\" \""},
+                                      {"AMSTRING", "AMSTRING=a\"b\\"}}));
+  ASSERT_EQ(Cli({"set", "THOUSANDSEPARATOR", "", "AMSTRING", " AM "}).exitCode, 0);
+  const Result diff = Cli({"diff", Path("site.INI")});
+  EXPECT_EQ(diff.exitCode, 3) << diff.err;
+  EXPECT_EQ(diff.out,
+            "AMSTRING: \" AM \" -> \"a\\\"b\\\\\"\n"
+            "THOUSANDSEPARATOR: \"\" -> \" \"\n");
+}
+
+// The installed engine library in this process, found as the installed command line
+// finds it.
+TEST_F(InstalledCli, OneWalkOfEachNodeGivesTheValuesOfOneWalkForEachValue) {
+  const std::string program = Installed("bin/ravelstone-cli").toStdString();
+  const auto registry = platform::makeRegistryFile(
+      platform::PathBesideProgram(program, RAVELSTONE_REGISTRY_FROM_BIN));
+  const auto loader = platform::makeSystemLibraryLoader();
+  dbe::EngineLink engine(*loader, *registry);
+  auto compare = [&] {
+    dbe::NodeWalkingConfigAccess walking(engine);
+    for (const settings::CatalogueRow& row : settings::SettingsCatalogue()) {
+      const std::string address(row.address);
+      EXPECT_EQ(walking.get(address), dbe::GetConfigParam(engine, address)) << address;
+    }
+    EXPECT_EQ(walking.get("\\SYSTEM\\INIT\\;NOSUCHENTRY"), "");
+  };
+  compare();  // the default store, made by the first reading
+
+  // Two entries of one name in a node: the later one counts either way.
+  EditStore(
+      "INSERT INTO entries (parent, position, name, description, is_node, value)"
+      " SELECT parent, position + 1000, name, description, 0, 'later'"
+      " FROM entries WHERE name = 'MEMSIZE'");
+  compare();
+  EXPECT_EQ(dbe::NodeWalkingConfigAccess(engine).get("\\SYSTEM\\INIT\\;MEMSIZE"), "later");
 }
 
 TEST_F(InstalledCli, WithoutTheInstallationRecordALastLineNamesTheFileLookedFor) {

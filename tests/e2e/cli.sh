@@ -51,7 +51,7 @@ step "a changed configuration goes from the first machine to the second"
 status=0
 "$second" diff "$work/site.INI" >"$work/diff" || status=$?
 [[ $status -eq 3 ]] || fail "status $status from diff of a changed configuration"
-grep -qx 'LOCALSHARE: FALSE -> TRUE' "$work/diff" || fail "diff shows: $(cat "$work/diff")"
+grep -qx 'LOCALSHARE: "FALSE" -> "TRUE"' "$work/diff" || fail "diff shows: $(cat "$work/diff")"
 [[ $("$second" import -v "$work/site.INI") == $'LANGDRIVER\nLOCALSHARE\nTABLENETDIR' ]] ||
   fail "import -v named other keys"
 "$second" diff "$work/site.INI" >"$work/diff" || fail "diff after the import differs"

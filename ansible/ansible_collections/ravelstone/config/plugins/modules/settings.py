@@ -233,15 +233,36 @@ def set_values(module, cli, before, wanted):
     return after
 
 
-def diff_after(before, lines):
+def quoted_value(text, start):
+    """The value quoted at text[start] as diff writes it, in double quotes with a quote
+    or a backslash in it escaped by a backslash; the value and the index after it."""
+    if not text.startswith('"', start):
+        raise ValueError("a value in double quotes expected at %d" % start)
+    value = []
+    at = start + 1
+    while at < len(text) and text[at] != '"':
+        if text[at] == "\\" and at + 1 < len(text):
+            at += 1
+        value.append(text[at])
+        at += 1
+    if at >= len(text):
+        raise ValueError("the closing double quote is missing")
+    return "".join(value), at + 1
+
+
+def diff_after(lines):
     """In check mode, the values import would store, from the lines of diff,
-    "KEY: old -> new"; a line whose old value is not the one read gives its whole text
-    after the key, so that the change is still reported."""
-    after = dict(before)
+    KEY: "old" -> "new"."""
+    after = {}
     for line in lines:
         key, _, rest = line.partition(": ")
-        prefix = "%s -> " % before.get(key, "")
-        after[key] = rest[len(prefix):] if rest.startswith(prefix) else rest
+        _, end = quoted_value(rest, 0)
+        if not rest.startswith(" -> ", end):
+            raise ValueError("diff printed an unexpected line: %r" % line)
+        value, end = quoted_value(rest, end + len(" -> "))
+        if end != len(rest):
+            raise ValueError("diff printed an unexpected line: %r" % line)
+        after[key] = value
     return after
 
 
@@ -251,7 +272,13 @@ def import_file(module, cli, before, path):
     if rc == 0:
         return dict(before)
     if module.check_mode:
-        return diff_after(before, [line for line in out.split("\n") if ": " in line])
+        after = dict(before)
+        try:
+            after.update(diff_after(line for line in out.split("\n") if line))
+        except ValueError as error:
+            module.fail_json(msg="Cannot read what ravelstone-cli diff printed: %s" % error,
+                             stdout=out, cli=cli)
+        return after
     run(module, cli, "import", "--", path)
     return engine_values(module, cli)
 
