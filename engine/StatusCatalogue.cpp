@@ -91,6 +91,12 @@ constexpr std::array kStatuses = {
               "A change was made to an entry that is a node, not a value.",
               "Move the store aside so that the next start makes a default store, then set the "
               "values again."},
+    StatusRow{DBIERR_STORE_FOREIGN_FILE, "STORE_FOREIGN_FILE",
+              "A file at one of the store's names (the store, its journal or its queue file) is "
+              "not the engine's own: a link, not a regular file, a file with more than one name, "
+              "or one of another owner, group or mode.",
+              "Ask the administrator to move that file aside; root's next use of the engine makes "
+              "it again as the engine's own, nothing written through it."},
     StatusRow{DBIERR_INTERNAL, "INTERNAL", "An unexpected failure inside the engine library.",
               kReport},
 };

@@ -84,6 +84,7 @@ TEST(StatusCatalogue, EveryStatusThatCanReachAPersonHasOneRow) {
       DBIERR_STORE_IO,
       DBIERR_READONLY_CURSOR,
       DBIERR_NOT_A_VALUE,
+      DBIERR_STORE_FOREIGN_FILE,
       DBIERR_INTERNAL,
   };
   std::set<unsigned> codes;

@@ -136,6 +136,10 @@ check "beside the machine's own group: the store's folder is root:ravelstone, mo
   test "$(stat -c '%U:%G %a' $store)" = "root:ravelstone 755"
 check "beside the machine's own group: a member of it may set" member_set
 
+say "the settings file and the store across the package's life"
+check "root's Write Ini stays out of /usr; remove keeps the store, an override survives a reinstall, purge leaves nothing" \
+  bash "$here/settings_file_checks.sh" "$deb"
+
 if ((${#failures[@]})); then
   echo "package: FAILED: ${#failures[@]} check(s): $(printf '%s; ' "${failures[@]}")" >&2
   exit 1

@@ -25,7 +25,7 @@ say "ok: lintian reports no errors on $(basename "$deb")"
 
 input=$(mktemp -d /tmp/ravelstone-package-test-XXXXXX)
 trap 'rm -rf "$input"' EXIT
-cp "$deb" "$here/installed_package.sh" "$here/window_as_user.sh" "$input/"
+cp "$deb" "$here/installed_package.sh" "$here/window_as_user.sh" "$here/settings_file_checks.sh" "$input/"
 users_before=$(getent passwd | sort)
 groups_before=$(getent group | sort)
 
