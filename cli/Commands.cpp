@@ -12,9 +12,9 @@
 #include "MemoryProfile.h"
 #include "Messages.h"
 #include "PathAccess.h"
+#include "StoreTarget.h"
 #include "TerminalText.h"
 #include "TextTable.h"
-#include "StoreTarget.h"
 #include "Transfers.h"
 #include "ValueChecks.h"
 

@@ -19,11 +19,12 @@
 #include "EngineSession.h"
 #include "ErrorOutput.h"
 #include "Exceptions.h"
+#include "FileSystem.h"
 #include "HistoryCommands.h"
 #include "LibraryLoader.h"
 #include "Messages.h"
-#include "PathAccess.h"
 #include "NodeReading.h"
+#include "PathAccess.h"
 #include "ProfileFile.h"
 #include "ProgramPath.h"
 #include "Registry.h"
@@ -151,17 +152,18 @@ int RunOnEngine(bool storesAll, const EngineWork& work) {
 int Run(const cli::Command& command, bool isWinNT) {
   const auto profile = platform::makeProfileFile();
   const auto files = platform::makeFileSystem();
-  return RunOnEngine(command.kind == cli::CommandKind::Import,
-                     {[&](dbe::Engine&, dbe::ConfigAccess& config, const platform::Registry& registry) {
-                        cli::CommandServices services{config,
-                                                      *profile,
-                                                      isWinNT,
-                                                      *files,
-                                                      dbe::GetDBEConfigFile(registry),
-                                                      ::isatty(STDOUT_FILENO) == 1};
-                        return cli::RunCommand(command, services);
-                      },
-                      {}});
+  return RunOnEngine(
+      command.kind == cli::CommandKind::Import,
+      {[&](dbe::Engine&, dbe::ConfigAccess& config, const platform::Registry& registry) {
+         cli::CommandServices services{config,
+                                       *profile,
+                                       isWinNT,
+                                       *files,
+                                       dbe::GetDBEConfigFile(registry),
+                                       ::isatty(STDOUT_FILENO) == 1};
+         return cli::RunCommand(command, services);
+       },
+       {}});
 }
 
 cli::HistoryServices HistoryServicesOn(dbe::Engine& engine, dbe::ConfigAccess& config,

@@ -105,7 +105,8 @@ bool mayWrite(const std::string &storePath) {
 
 void provideCompanions(const std::string &storePath, const struct stat &store) {
   struct stat folder {};
-  if (::stat(platform::folderOf(storePath).c_str(), &folder) != 0 || folder.st_uid != ::geteuid()) return;
+  if (::stat(platform::folderOf(storePath).c_str(), &folder) != 0 || folder.st_uid != ::geteuid())
+    return;
   // A store made before its mode was fixed; it was checked a plain file of this owner, in a
   // folder nobody else writes.
   const bool settled = permissions(store) == kStoreMode && store.st_gid == folder.st_gid;

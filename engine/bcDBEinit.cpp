@@ -201,7 +201,7 @@ std::vector<ConfigRecord> ListConfigNode(Engine& engine, const std::string& node
   RunThenFinish(session, [&] {
     session.start();
     session.openCursor(DBI_OPEN_READONLY, nodePath);
-    Check(engine.DbiSetToBegin(session.cursor()));
+    Check(engine, engine.DbiSetToBegin(session.cursor()));
     CFGDesc record{};
     while (FetchNext(session, record)) {
       records.push_back(

@@ -148,7 +148,8 @@ _Static_assert(__builtin_offsetof(CFGDesc, szValue) == 162, "value field at offs
 /* A file at one of the store's names is not the engine's own: a link, not a regular
  * file, more than one name, or another owner, group or mode. */
 #define DBIERR_STORE_FOREIGN_FILE 0x3E0F
-#define DBIERR_INTERNAL 0x3EFF          /* an unexpected failure inside the engine   */
+/* An unexpected failure inside the engine library. */
+#define DBIERR_INTERNAL 0x3EFF
 
 DBE_EXPORT DBIResult DbiInitFn(uint16_t iVer, pDBIEnv pEnv);
 DBE_EXPORT DBIResult DbiExit(void);
