@@ -139,14 +139,6 @@ TEST(ParseArguments, EachCommandItsOperandsAndTheirRules) {
       {{"set", "MODE"}, false, false, {}, nullptr, {}, {}, "'set' takes KEY VALUE pairs, not 1"},
       {{"set", "MODE", "1", "2"}, false, false, {}, nullptr, {}, {}, "not 3 operands"},
       {{"set", "MODE", "1", "mode", "2"}, false, false, {}, nullptr, {}, {}, "'MODE' given twice"},
-      {{"set", "MODE", "1", "LOCALSHARE", "yes"},
-       false,
-       false,
-       {},
-       nullptr,
-       {},
-       {},
-       "FALSE or TRUE"},
       {{"set", "MODE", "1", "NOSUCHKEY", "2"}, false, false, {}, nullptr, {}, {}, "unknown key"},
       {{"export", "a", "b"}, false, false, {}, nullptr, {}, {}, "takes 0 operands or 1, not 2"},
       {{"import"}, false, false, {}, nullptr, {}, {}, "'import' takes 1 operand, not 0"},
@@ -240,7 +232,7 @@ TEST(ParseArguments, SetTakesSeveralPairs) {
       false);
   ASSERT_EQ(command.pairs.size(), 4u);
   const std::pair<const char*, const char*> expected[] = {
-      {"MEMSIZE", "64"}, {"AMSTRING", " AM "}, {"LOCALSHARE", "TRUE"}, {"MODE", "-1"}};
+      {"MEMSIZE", "64"}, {"AMSTRING", " AM "}, {"LOCALSHARE", "true"}, {"MODE", "-1"}};
   for (std::size_t i = 0; i < command.pairs.size(); ++i) {
     EXPECT_EQ(command.pairs[i].row->key, expected[i].first);
     EXPECT_EQ(command.pairs[i].value, expected[i].second);

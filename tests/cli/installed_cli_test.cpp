@@ -702,23 +702,30 @@ TEST_F(InstalledCli, ExportNeverWritesTheEnginesStoreOrItsFiles) {
   ASSERT_TRUE(storeFile.open(QIODevice::ReadOnly));
   const QByteArray stored = storeFile.readAll();
   storeFile.close();
-  ASSERT_EQ(::link(QFile::encodeName(store).constData(),
-                   QFile::encodeName(Path("hard-link.CFG")).constData()),
-            0);
   ASSERT_TRUE(QFile::link(store, Path("symbolic-link.INI")));
-  for (const QString& target :
-       {store, Installed("var/lib/ravelstone/../ravelstone/DBE32.CFG"), Path("hard-link.CFG"),
-        Path("symbolic-link.INI"), store + "-journal", store + "-queue", store + ".INI"}) {
+  const auto refused = [&](const QString& target, const std::string& why) {
     SCOPED_TRACE(target.toStdString());
     const bool existed = QFile::exists(target);
     const Result exported = Cli({"export", target});
     EXPECT_EQ(exported.exitCode, 1);
-    EXPECT_TRUE(exported.err.find("is the engine's store") != std::string::npos) << exported.err;
+    EXPECT_TRUE(exported.err.find(why) != std::string::npos) << exported.err;
     EXPECT_EQ(QFile::exists(target), existed);
     ASSERT_TRUE(storeFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(storeFile.readAll(), stored);
     storeFile.close();
+  };
+  for (const QString& target :
+       {store, Installed("var/lib/ravelstone/../ravelstone/DBE32.CFG"), Path("symbolic-link.INI"),
+        store + "-journal", store + "-queue", store + ".INI"}) {
+    refused(target, "is the engine's store");
   }
+  // A second name of the store makes it a file the engine no longer takes as its own,
+  // before any export could be refused.
+  ASSERT_EQ(::link(QFile::encodeName(store).constData(),
+                   QFile::encodeName(Path("hard-link.CFG")).constData()),
+            0);
+  refused(Path("hard-link.CFG"), "$3E0F");
+  ASSERT_TRUE(QFile::remove(Path("hard-link.CFG")));
   EXPECT_EQ(Cli({"export", Installed("var/lib/ravelstone/site.INI")}).exitCode, 0);
 }
 
@@ -1015,14 +1022,14 @@ TEST_F(InstalledCli, LogShowsEveryUsersSessionsNewestFirst) {
   // The folder is the shared tree's: given back to root when the test ends.
   struct FolderGivenBack {
     QString folder;
-    ~FolderGivenBack() {
-      RunProgram("chgrp", {"root", folder});
-      RunProgram("chmod", {"g-w", folder});
-    }
+    ~FolderGivenBack() { RunProgram("chgrp", {"root", folder}); }
   } givenBack{folder};
-  for (const QString& path : {folder, folder + "/DBE32.CFG"})
-    ASSERT_EQ(RunProgram("chgrp", {member.group(), path}).exitCode, 0);
-  ASSERT_EQ(RunProgram("chmod", {"g+w", folder, folder + "/DBE32.CFG"}).exitCode, 0);
+  // The store and the files beside it are the folder's group's, mode 0660, as the engine
+  // makes them for the folder's group.
+  const QStringList files{folder + "/DBE32.CFG", folder + "/DBE32.CFG-journal",
+                          folder + "/DBE32.CFG-queue"};
+  ASSERT_EQ(RunProgram("chgrp", QStringList{member.group(), folder} + files).exitCode, 0);
+  ASSERT_EQ(RunProgram("chmod", QStringList{"0660"} + files).exitCode, 0);
   ASSERT_EQ(RunProgram("chmod", {"0755", Installed("")}).exitCode, 0);
   const QString cli = Installed("bin/ravelstone-cli");
   const Result changed = member.Run(cli, {"set", "maxbufsize", "1024"});

@@ -78,7 +78,8 @@ void makeEarlierStore(const std::filesystem::path &store) {
   sqlite3_exec(db, attach.c_str(), nullptr, nullptr, nullptr);
   sqlite3_prepare_v2(db,
                      "SELECT sql FROM current.sqlite_master WHERE sql IS NOT NULL"
-                     " AND name != 'entries_check' ORDER BY type DESC",
+                     " AND name != 'entries_check' AND name NOT LIKE 'sqlite_%'"
+                     " AND tbl_name NOT LIKE 'history%' ORDER BY type DESC",
                      -1, &schema, nullptr);
   while (sqlite3_step(schema) == SQLITE_ROW)
     copy += std::string(reinterpret_cast<const char *>(sqlite3_column_text(schema, 0))) + ";";

@@ -138,13 +138,8 @@ TEST_F(HistoryTest, SessionOfThreeChangesIsOneEntryWithThreeRows) {
 
 TEST_F(HistoryTest, StoreMadeWithoutTheHistoryGainsItAtItsFirstChange) {
   ASSERT_EQ("4096", get(kInit, "MAXBUFSIZE"));
-  sqlite3 *db = nullptr;
-  ASSERT_EQ(SQLITE_OK, sqlite3_open(storeFile.c_str(), &db));
-  EXPECT_EQ(SQLITE_OK, sqlite3_exec(db,
-                                    "DROP TABLE history; DROP TABLE history_changes;"
-                                    " DELETE FROM sqlite_sequence",
-                                    nullptr, nullptr, nullptr));
-  sqlite3_close(db);
+  editStore(storeFile,
+            "DROP TABLE history; DROP TABLE history_changes; DELETE FROM sqlite_sequence");
   EXPECT_EQ(std::vector<std::string>{}, sessionIds());
   EXPECT_EQ(DBIERR_NONE, set(kInit, "MAXBUFSIZE", "1024"));
   EXPECT_EQ(std::vector<std::string>{"1"}, sessionIds());

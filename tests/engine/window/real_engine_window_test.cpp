@@ -362,12 +362,7 @@ TEST_F(SetConfigTogether, AMissingEntryStoresNoneAndIsNamed) {
   const std::vector<QString> before = storedValues();
   ASSERT_EQ(0, inChild([&] {
               RealWindow window(scratch.path());
-              ::sqlite3* db = nullptr;
-              ASSERT_EQ(SQLITE_OK, ::sqlite3_open(storeFile.c_str(), &db));
-              EXPECT_EQ(SQLITE_OK,
-                        ::sqlite3_exec(db, "DELETE FROM entries WHERE name = 'THOUSANDSEPARATOR'",
-                                       nullptr, nullptr, nullptr));
-              ::sqlite3_close(db);
+              editStore(storeFile, "DELETE FROM entries WHERE name = 'THOUSANDSEPARATOR'");
               ChangeEveryBox(window);
               window.click("btnSet");
               EXPECT_EQ(window.boxes.texts,
