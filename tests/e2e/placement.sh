@@ -141,6 +141,8 @@ done
 
 step "maximised under a panel, closed and started again: the frame fills the work area"
 panel_height=40
+# The last place would leave the title bar under the panel: it is dragged clear of it first.
+drag_frame_to 100 120
 xmessage -geometry "${screen_width}x${panel_height}+0+0" -name ravelstone-panel panel \
   >/dev/null 2>&1 &
 panel_pid=$!
