@@ -97,6 +97,15 @@ EXAMPLES = r"""
 """
 
 RETURN = r"""
+history_session:
+  description:
+    - The id of the configuration history's entry that the change made, as
+      C(ravelstone-cli log) shows it; C(ravelstone-cli revert) takes it.
+    - Returned when I(values) changed at least one value and the entry was found
+      among the last five of this user.
+  returned: when changed with values
+  type: int
+  sample: 12
 changes:
   description: Each value that changed (or would change, in check mode), by key.
   returned: always
@@ -229,8 +238,26 @@ def set_values(module, cli, before, wanted):
         for key, text in changed.items():
             pairs += [key, text]
         run(module, cli, "set", "--", *pairs)
-        after = engine_values(module, cli)
+        session = own_history_session(module, cli, changed)
+        if session is None:
+            after = engine_values(module, cli)
+        else:
+            module.history_session = session
     return after
+
+
+def own_history_session(module, cli, changed):
+    """The id of the history entry the set just made: the newest of the last few entries
+    by this user whose changes are exactly the values set; None when none is found (the
+    values are then read again instead)."""
+    _, out = run(module, cli, "log", "--json", "-n", "5")
+    for entry in json.loads(out):
+        if str(entry.get("uid")) != str(os.getuid()):
+            continue
+        stored = {change.get("key"): change.get("new") for change in entry.get("changes", [])}
+        if stored == changed:
+            return entry.get("session")
+    return None
 
 
 def quoted_value(text, start):
@@ -308,6 +335,8 @@ def main():
     changes = changes_between(before, after)
 
     result = dict(changed=bool(changes), changes=changes, cli=cli)
+    if getattr(module, "history_session", None) is not None:
+        result["history_session"] = module.history_session
     if module._diff:
         result["diff"] = dict(before=as_lines(before), after=as_lines(after),
                               before_header="engine before", after_header="engine after")
