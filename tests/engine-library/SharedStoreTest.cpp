@@ -258,6 +258,11 @@ bool sessionKilledAt(const fs::path &library, const std::string &call, int nth,
 // copy every time (the value before or after), and the copy catches up with the store at
 // the next session of a writer.
 TEST_F(SharedStoreTest, OutsidersReadAfterAWriterIsKilledAtAnyCallOfItsCommit) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Under the sanitizers a session makes thousands of these calls of its own, one kill
+  // each; the build without them kills the same commit at every call.
+  GTEST_SKIP() << "one kill per system call is too many under the sanitizers";
+#endif
   int kills = 0;
   for (const char *call :
        {"pwrite64", "write", "fdatasync", "fsync", "ftruncate", "linkat", "renameat"}) {
