@@ -57,11 +57,12 @@ hDBICur EngineInstance::openCursor(std::string_view nodePath, bool readOnly) {
     cursor = std::make_unique<ConfigCursor>(std::move(pages), std::move(firstPage), true,
                                             std::move(path));
   } else {
-    auto [node, firstPage] = configuration.openNode(*levels, ConfigCursor::kPage);
-    EntryPages pages = [&configuration, node](ConfigStore::Key after, std::size_t count) {
+    auto opened = configuration.openNode(*levels, ConfigCursor::kPage);
+    EntryPages pages = [&configuration, node = opened.first](ConfigStore::Key after,
+                                                             std::size_t count) {
       return configuration.entriesAfter(node, after, count);
     };
-    cursor = std::make_unique<ConfigCursor>(std::move(pages), std::move(firstPage), readOnly,
+    cursor = std::make_unique<ConfigCursor>(std::move(pages), std::move(opened.second), readOnly,
                                             std::move(path));
   }
   const auto key = ++lastHandle_;
