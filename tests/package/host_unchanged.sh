@@ -13,6 +13,9 @@ set -euo pipefail
 mode=${1:?snapshot or compare}
 folder=${2:?folder for the snapshot}
 ignored='/var/(cache|log|lib/apt/lists)(/|$)'
+# The account databases move whenever a test makes a user and removes it again: they are
+# compared by what they hold (the users, the groups, and the rest below), not by their time.
+accounts='/etc/(passwd|group|shadow|gshadow|subuid|subgid)-?$'
 
 state() {
   echo "# packages"
@@ -21,6 +24,8 @@ state() {
   getent passwd | sort
   echo "# groups"
   getent group | sort
+  echo "# account databases"
+  sha256sum /etc/shadow /etc/gshadow /etc/subuid /etc/subgid 2>/dev/null || true
   echo "# files"
   find /etc /usr /var -xdev -printf '%y %m %u:%g %p\n' 2>/dev/null | grep -Ev "^[^ ]+ [^ ]+ [^ ]+ $ignored" | sort -k4
 }
@@ -33,7 +38,10 @@ snapshot)
   ;;
 compare)
   state >"$folder/after"
-  changed=$(find /etc /usr /var -xdev -newer "$folder/stamp" 2>/dev/null | grep -Ev "^$ignored" | sort || true)
+  # A folder's time moves when a file is made in it and removed again; what a folder holds
+  # is compared in the listing above.
+  changed=$(find /etc /usr /var -xdev ! -type d -newer "$folder/stamp" 2>/dev/null |
+    grep -Ev "^$ignored" | grep -Ev "^$accounts" | sort || true)
   if ! diff -u "$folder/before" "$folder/after" >"$folder/diff" || [[ -n $changed ]]; then
     echo "host: FAILED: the test command changed this machine" >&2
     grep '^[-+][^-+]' "$folder/diff" | head -n 40 >&2 || true
