@@ -148,6 +148,12 @@ _Static_assert(__builtin_offsetof(CFGDesc, szValue) == 162, "value field at offs
 /* A file at one of the store's names is not the engine's own: a link, not a regular
  * file, more than one name, or another owner, group or mode. */
 #define DBIERR_STORE_FOREIGN_FILE 0x3E0F
+/* A value the session changed was changed by another session after this one read it; the
+ * whole session is refused and nothing of it stored. The history names who changed it. */
+#define DBIERR_STORE_CHANGED 0x3E10
+/* The configuration service that applies every change cannot be reached, and this process
+ * may not apply the change itself. */
+#define DBIERR_SERVICE_UNREACHABLE 0x3E11
 /* An unexpected failure inside the engine library. */
 #define DBIERR_INTERNAL 0x3EFF
 
