@@ -283,7 +283,7 @@ void stampChecksums(const std::string& store) {
   }
   if (bytes.size() <= enginelib::kReserveByte || bytes[enginelib::kReserveByte] == 0) return;
   constexpr int kPageSize = 4096;
-  enginelib::stampPageChecksums(bytes, kPageSize);
+  enginelib::stampPages(bytes, kPageSize);
   std::ofstream(store, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <utility>
 
 #include "EngineFailure.h"
 #include "InstallationRecordNames.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr std::int64_t kDefaultBound = 1000;
 constexpr const char *kBoundValue = "HISTORYSIZE";
-constexpr const char *kLogIdent = "ravelstone-engine";
 
 std::string utcNow() {
   const std::time_t now = std::time(nullptr);
@@ -85,18 +85,16 @@ std::string sessionLabel(std::int64_t session, const SessionAuthor &author) {
          std::to_string(author.uid) + "), program " + escapedForLog(author.program);
 }
 
-std::string statusText(DBIResult status) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(status));
-  return text;
-}
-
 }  // namespace
 
+SessionAuthor authorNow(std::int64_t uid, std::int64_t pid, std::string program) {
+  return {utcNow(), uid, pid, userName(static_cast<uid_t>(uid)), std::move(program)};
+}
+
+std::string thisProgramName() { return programName(); }
+
 SessionAuthor thisProcessAuthor() {
-  const uid_t uid = ::getuid();
-  return {utcNow(), static_cast<std::int64_t>(uid), static_cast<std::int64_t>(::getpid()),
-          userName(uid), programName()};
+  return authorNow(::getuid(), ::getpid(), programName());
 }
 
 std::string historyLogLine(std::int64_t session, const SessionAuthor &author,
@@ -178,37 +176,6 @@ void countLostLogLine(sqlite3 *db, std::int64_t session) {
                   StoreAccess::Writing);
   count.bindInt(1, session);
   count.step();
-}
-
-void SessionHistory::note(std::int64_t entryId, std::string_view node, std::string_view entry,
-                          std::string_view before, std::string_view after) {
-  const auto [found, added] = byEntry_.emplace(entryId, changes_.size());
-  if (added) {
-    changes_.push_back({std::string(node), std::string(entry), std::string(before), {}});
-  }
-  changes_[found->second].after = after;
-}
-
-void SessionHistory::recordBeforeCommit(sqlite3 *db) {
-  std::vector<ValueChange> changed;
-  for (auto &change : changes_)
-    if (change.before != change.after) changed.push_back(std::move(change));
-  changes_.clear();
-  byEntry_.clear();
-  if (changed.empty()) return;
-  author_ = thisProcessAuthor();
-  const std::int64_t session =
-      writeHistoryEntry(db, author_, changed, historyBound(machineRegistryPath()));
-  recorded_ = session;
-  if (!sendToSystemLog(kLogIdent, historyLogLine(session, author_, changed)))
-    countLostLogLine(db, session);
-}
-
-void SessionHistory::commitFailed(DBIResult status) {
-  if (!recorded_) return;
-  sendToSystemLog(kLogIdent, sessionLabel(*recorded_, author_) + ": not stored (status " +
-                                 statusText(status) + ")");
-  recorded_.reset();
 }
 
 }  // namespace enginelib

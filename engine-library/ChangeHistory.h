@@ -7,20 +7,16 @@
 // The store keeps the most recent entries only, as many as the machine registry's
 // HISTORYSIZE (a dword beside CONFIGFILE01; 1000 when missing, at least 1); the oldest go
 // in the same transaction, by their ids, so a change costs the same however long the
-// history is. The history is a convenience: whoever may write the store may alter it.
-// The system log, which records the sender's uid from the kernel, is the record to trust.
+// history is. Only the store's writer writes it, with the uid the kernel gives for the
+// process whose change it applies.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <cstdint>
-#include <map>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "dbe32.h"
 
 namespace enginelib {
 
@@ -42,6 +38,10 @@ struct SessionAuthor {
   std::string program;   // the running executable's file name
 };
 
+// The author of a session of process `pid` of the user `uid`, running `program`, now.
+SessionAuthor authorNow(std::int64_t uid, std::int64_t pid, std::string program);
+// The file name of this process's executable.
+std::string thisProgramName();
 // This process's real user and executable, now.
 SessionAuthor thisProcessAuthor();
 
@@ -64,30 +64,5 @@ void countLostLogLine(sqlite3 *db, std::int64_t session);
 bool hasHistory(sqlite3 *db);
 // Adds them (inside the caller's transaction).
 void createHistoryTables(sqlite3 *db);
-
-// The changes one engine session makes, kept until its end.
-class SessionHistory {
- public:
-  // Entry `entryId` of node `node` changed from `before` to `after`. Of several changes of
-  // one entry, the first one's old text and the last one's new text count.
-  void note(std::int64_t entryId, std::string_view node, std::string_view entry,
-            std::string_view before, std::string_view after);
-
-  // Just before the session's commit, inside its transaction: the history entry of the
-  // changes that leave a value other than it was, and its log line. A line the system log
-  // did not take is counted in the entry and never fails the session. Nothing for a
-  // session that leaves every value as it was.
-  void recordBeforeCommit(sqlite3 *db);
-
-  // The commit after recordBeforeCommit failed: the system log is told that the session
-  // it logged was not stored.
-  void commitFailed(DBIResult status);
-
- private:
-  std::vector<ValueChange> changes_;             // in the order of their first change
-  std::map<std::int64_t, std::size_t> byEntry_;  // entry id -> index in changes_
-  std::optional<std::int64_t> recorded_;         // the entry written before the commit
-  SessionAuthor author_;
-};
 
 }  // namespace enginelib

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "EngineFailure.h"
@@ -20,20 +21,31 @@ bool isWholePage(int amount, sqlite3_int64 offset) {
   return amount >= 512 && (amount & (amount - 1)) == 0 && offset % amount == 0;
 }
 
-// What the first page says about the pages of its file.
-enum class FirstPage { Checked, Unchecked, Damaged };
+// What the first page says about the pages of its file: how they are checked, or that it
+// is damaged itself.
+std::optional<PageFormat> formatOfFirstPage(const unsigned char *page, int size) {
+  PageFormat format = PageFormat::Unchecked;
+  if (page[kReserveByte] == kReservedBytes) {
+    format = PageFormat::Numbered;
+  } else if (page[kReserveByte] == kEarlierReservedBytes) {
+    format = PageFormat::Earlier;
+  } else if (page[kReserveByte] != 0) {
+    return std::nullopt;
+  } else {
+    // No reserved bytes: a store made before checksums, unless the page is one of ours
+    // whose count of reserved bytes alone was damaged.
+    std::string copy(reinterpret_cast<const char *>(page), static_cast<std::size_t>(size));
+    copy[kReserveByte] = static_cast<char>(kReservedBytes);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(copy.data());
+    if (pageIsIntact(bytes, size, 1, PageFormat::Numbered)) return std::nullopt;
+    return PageFormat::Unchecked;
+  }
+  if (!pageIsIntact(page, size, 1, format)) return std::nullopt;
+  return format;
+}
 
-FirstPage classifyFirstPage(const unsigned char *page, int size) {
-  if (page[kReserveByte] == kChecksumBytes)
-    return checksumMatches(page, size) ? FirstPage::Checked : FirstPage::Damaged;
-  if (page[kReserveByte] != 0) return FirstPage::Damaged;
-  // No reserved bytes: a store made before checksums, unless the page is one of ours whose
-  // count of reserved bytes alone was damaged.
-  std::string copy(reinterpret_cast<const char *>(page), static_cast<std::size_t>(size));
-  copy[kReserveByte] = static_cast<char>(kChecksumBytes);
-  return checksumMatches(reinterpret_cast<const unsigned char *>(copy.data()), size)
-             ? FirstPage::Damaged
-             : FirstPage::Unchecked;
+std::uint32_t pageNumber(int amount, sqlite3_int64 offset) {
+  return static_cast<std::uint32_t>(offset / amount + 1);
 }
 
 sqlite3_vfs *systemVfs = nullptr;
@@ -42,7 +54,7 @@ struct CheckedFile {
   sqlite3_file base;
   sqlite3_file *real;  // the system layer's file, kept right after this one
   bool mainDatabase;
-  bool checked;  // known from the first page
+  PageFormat format;  // known from the first page
 };
 
 CheckedFile *checked(sqlite3_file *file) { return reinterpret_cast<CheckedFile *>(file); }
@@ -57,25 +69,34 @@ int checkedClose(sqlite3_file *file) {
 int checkedRead(sqlite3_file *file, void *buffer, int amount, sqlite3_int64 offset) {
   auto *self = checked(file);
   const int rc = self->real->pMethods->xRead(self->real, buffer, amount, offset);
-  if (rc != SQLITE_OK || !self->mainDatabase || !isWholePage(amount, offset)) return rc;
+  if (!self->mainDatabase || !isWholePage(amount, offset)) return rc;
+  // A page cut short is damage, never a page of zeros: the store is always written whole.
+  if (rc == SQLITE_IOERR_SHORT_READ) return SQLITE_IOERR_DATA;
+  if (rc != SQLITE_OK) return rc;
   auto *page = static_cast<unsigned char *>(buffer);
   if (offset == 0) {
-    const FirstPage kind = classifyFirstPage(page, amount);
-    if (kind == FirstPage::Damaged) return SQLITE_IOERR_DATA;
-    self->checked = kind == FirstPage::Checked;
+    const auto format = formatOfFirstPage(page, amount);
+    if (!format) return SQLITE_IOERR_DATA;
+    self->format = *format;
     return SQLITE_OK;
   }
-  return self->checked && !checksumMatches(page, amount) ? SQLITE_IOERR_DATA : SQLITE_OK;
+  return pageIsIntact(page, amount, pageNumber(amount, offset), self->format) ? SQLITE_OK
+                                                                            : SQLITE_IOERR_DATA;
 }
 
 int checkedWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64 offset) {
   auto *self = checked(file);
   if (self->mainDatabase && isWholePage(amount, offset)) {
     // The page is SQLite's own copy, whose reserved bytes are the file layer's to fill;
-    // the copy kept in its cache then holds the checksum the file holds.
+    // the copy kept in its cache then holds what the file holds.
     auto *page = static_cast<unsigned char *>(const_cast<void *>(buffer));
-    if (offset == 0) self->checked = page[kReserveByte] == kChecksumBytes;
-    if (self->checked) writeChecksum(page, amount);
+    if (offset == 0) {
+      self->format = page[kReserveByte] == kReservedBytes ? PageFormat::Numbered
+                     : page[kReserveByte] == kEarlierReservedBytes ? PageFormat::Earlier
+                                                                   : PageFormat::Unchecked;
+    }
+    // Only this engine's own format is ever written; the others are read to be converted.
+    if (self->format == PageFormat::Numbered) stampPage(page, amount, pageNumber(amount, offset));
   }
   return self->real->pMethods->xWrite(self->real, buffer, amount, offset);
 }
@@ -154,7 +175,7 @@ int checkedOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int fl
   self->base.pMethods = nullptr;
   self->real = reinterpret_cast<sqlite3_file *>(self + 1);
   self->mainDatabase = (flags & SQLITE_OPEN_MAIN_DB) != 0;
-  self->checked = false;
+  self->format = PageFormat::Unchecked;
   // The store and its journal are refused unless they are plain files: no link followed,
   // no FIFO waited on. The engine checks their owner and mode before SQLite opens them.
   if (name != nullptr && (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL)) != 0 &&
@@ -200,12 +221,12 @@ const char *checkedFilesVfs() {
   return kVfsName;
 }
 
-bool pagesAreChecked(sqlite3 *db) {
+bool pagesAreNumbered(sqlite3 *db) {
   sqlite3_file *file = nullptr;
   if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
       file == nullptr || file->pMethods != &checkedMethods)
     return false;
-  return checked(file)->checked;
+  return checked(file)->format == PageFormat::Numbered;
 }
 
 }  // namespace enginelib

@@ -3,8 +3,8 @@
 // The file layer every store connection goes through: an SQLite VFS over the system's own
 // that writes each page's checksum (PageChecksum.h) with the page and checks it with each
 // page read, so a damaged byte anywhere in a page is met as an error (SQLITE_IOERR_DATA),
-// never read as a value. A store made before checksums is read unchecked until its first
-// change converts it. The layer also refuses to open a store or journal that is not a
+// never read as a value, and so is a page cut short or copied to another place. A store of an
+// earlier format is read under its own check until the writer converts it. The layer also refuses to open a store or journal that is not a
 // plain file (a link, a FIFO, a file with more names).
 #pragma once
 
@@ -15,8 +15,8 @@ namespace enginelib {
 // The name of the file layer, registered with SQLite at its first use.
 const char *checkedFilesVfs();
 
-// Whether the pages of the main database of `db` are checked as they are read: false for a
-// store made before checksums. Known once its first page has been read.
-bool pagesAreChecked(sqlite3 *db);
+// Whether the pages of the main database of `db` are in this engine's format (numbered and
+// checked); false for a store of an earlier format. Known once its first page was read.
+bool pagesAreNumbered(sqlite3 *db);
 
 }  // namespace enginelib

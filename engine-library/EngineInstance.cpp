@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "ChangeRouting.h"
 #include "EngineFailure.h"
 #include "HistoryNode.h"
 #include "NodePath.h"
@@ -21,7 +22,11 @@ std::uintptr_t handleKey(hDBICur handle) { return reinterpret_cast<std::uintptr_
 
 void EngineInstance::start(std::uint16_t version) {
   if (version != DBI_INTERFACE_VERSION) throw EngineFailure(DBIERR_BAD_VERSION);
-  if (starts_ == 0) store_ = ConfigStore::open(storePathFromRegistry(machineRegistryPath()));
+  if (starts_ == 0) {
+    std::string path = storePathFromRegistry(machineRegistryPath());
+    store_ = ConfigStore::open(path);
+    storePath_ = std::move(path);
+  }
   ++starts_;
 }
 
@@ -29,14 +34,15 @@ void EngineInstance::stop() {
   if (starts_ == 0) throw EngineFailure(DBIERR_NOT_INITIALIZED);
   if (--starts_ > 0) return;
   cursors_.clear();
-  const auto store = std::move(store_);
-  auto history = std::exchange(history_, {});
-  try {
-    store->finishSession([&](sqlite3 *db) { history.recordBeforeCommit(db); });
-  } catch (const EngineFailure &failure) {
-    history.commitFailed(failure.status());
-    throw;
-  }
+  store_.reset();
+  const auto failure = std::exchange(failure_, std::nullopt);
+  auto changes = std::exchange(pending_, {});
+  pendingByEntry_.clear();
+  if (failure) throw EngineFailure(*failure);
+  // A value set back to what was read changes nothing, and asks nothing of the writer.
+  std::erase_if(changes, [](const PendingChange &change) { return change.value == change.expected; });
+  if (changes.empty()) return;
+  commitChanges(storePath_, machineRegistryPath(), changes);
 }
 
 ConfigStore &EngineInstance::store() {
@@ -44,9 +50,19 @@ ConfigStore &EngineInstance::store() {
   return *store_;
 }
 
+void EngineInstance::showPendingValues(std::vector<ConfigEntry> &entries) const {
+  if (pending_.empty()) return;
+  for (auto &entry : entries) {
+    const auto found = pendingByEntry_.find(entry.id);
+    if (found != pendingByEntry_.end() && !entry.isNode) entry.value = pending_[found->second].value;
+  }
+}
+
 hDBICur EngineInstance::openCursor(std::string_view nodePath, bool readOnly) {
   auto &configuration = store();
   const auto levels = splitNodePath(nodePath);
+  // Only when no cursor reads the copy it has: each cursor's entries come from one copy.
+  if (cursors_.empty()) configuration.followNewCopy();
   if (!levels) throw EngineFailure(DBIERR_NODE_NOT_FOUND);
   std::string path = "\\";
   for (const auto &level : *levels) path += level + "\\";
@@ -58,9 +74,12 @@ hDBICur EngineInstance::openCursor(std::string_view nodePath, bool readOnly) {
                                             std::move(path));
   } else {
     auto opened = configuration.openNode(*levels, ConfigCursor::kPage);
-    EntryPages pages = [&configuration, node = opened.first](ConfigStore::Key after,
-                                                             std::size_t count) {
-      return configuration.entriesAfter(node, after, count);
+    showPendingValues(opened.second);
+    EntryPages pages = [this, &configuration, node = opened.first](ConfigStore::Key after,
+                                                                   std::size_t count) {
+      auto entries = configuration.entriesAfter(node, after, count);
+      showPendingValues(entries);
+      return entries;
     };
     cursor = std::make_unique<ConfigCursor>(std::move(pages), std::move(opened.second), readOnly,
                                             std::move(path));
@@ -84,10 +103,10 @@ void EngineInstance::modifyCurrent(hDBICur handle, const void *buffer) {
   try {
     replaceCurrentValue(handle, buffer);
   } catch (const EngineFailure &failure) {
-    if (store_) store_->failSession(failure.status());
+    if (store_ && !failure_) failure_ = failure.status();
     throw;
   } catch (const std::bad_alloc &) {
-    if (store_) store_->failSession(DBIERR_NO_MEMORY);
+    if (store_ && !failure_) failure_ = DBIERR_NO_MEMORY;
     throw;
   }
 }
@@ -106,8 +125,15 @@ void EngineInstance::replaceCurrentValue(hDBICur handle, const void *buffer) {
   if (end == nullptr) throw EngineFailure(DBIERR_INVALID_PARAM);
   const char *text = record.szValue;
   std::string value(text, static_cast<const char *>(end));
-  const std::string before = store().replaceValue(*entry, value);
-  history_.note(entry->id, open.nodePath(), entry->name, before, value);
+  // After a failed change the session stores nothing: later ones fail as it did.
+  if (failure_) throw EngineFailure(*failure_);
+  const auto [found, added] = pendingByEntry_.emplace(entry->id, pending_.size());
+  if (added) {
+    // The value the session read is the one the writer must still find.
+    pending_.push_back({entry->id, open.nodePath(), entry->name, entry->value, value});
+  } else {
+    pending_[found->second].value = value;
+  }
   entry->value = std::move(value);
 }
 

@@ -3,18 +3,14 @@
 #include "StoreCreation.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <map>
 #include <string>
-#include <thread>
 #include <utility>
 
-#include "AccessQueue.h"
 #include "DefaultConfiguration.h"
 #include "EngineFailure.h"
 #include "FileDescriptor.h"
@@ -71,7 +67,7 @@ std::string defaultStoreImage() {
   Connection db(raw);
   if (rc != SQLITE_OK) throw EngineFailure(statusForSqlite(rc, StoreAccess::Writing));
   // Room at the end of each page for its checksum, set while the database is still empty.
-  int reserved = kChecksumBytes;
+  int reserved = kReservedBytes;
   sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_RESERVE_BYTES, &reserved);
   {
     Transaction create(db.get(), "BEGIN IMMEDIATE", StoreAccess::Writing);
@@ -87,57 +83,17 @@ std::string defaultStoreImage() {
   if (!bytes) throw EngineFailure(DBIERR_NO_MEMORY);
   std::string image(reinterpret_cast<const char *>(bytes.get()), static_cast<std::size_t>(size));
   Statement pageSize(db.get(), "PRAGMA page_size", StoreAccess::Writing);
-  if (!pageSize.step() || image.size() <= kReserveByte || image[kReserveByte] != kChecksumBytes)
+  if (!pageSize.step() || image.size() <= kReserveByte || image[kReserveByte] != kReservedBytes)
     throw EngineFailure(DBIERR_STORE_IO);
-  stampPageChecksums(image, static_cast<int>(pageSize.columnInt(0)));
+  stampPages(image, static_cast<int>(pageSize.columnInt(0)));
   return image;
 }
 
-platform::FileDescriptor openQueue(const std::string &path, gid_t group) {
-  try {
-    provideCompanion(queuePath(path), group);
-    return openPlainFile(queuePath(path), O_RDWR);
-  } catch (const EngineFailure &) {
-    return platform::FileDescriptor();  // most often the folder may not be written
-  }
-}
-
-// The store's making, held exclusively (a lock on the store's queue file, which only
-// those who may write the store can open) while a store is published in its folder, so
-// that a journal found there with no store beside it cannot belong to a store that
-// another process is publishing at the same moment.
-class MakersLock {
- public:
-  MakersLock(const std::string &path, const std::string &folder, const struct stat &folderInfo)
-      : folder_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
-        queue_(openQueue(path, folderInfo.st_gid)) {
-    // Most often the folder is missing or may not be written.
-    if (!folder_.valid() || !queue_.valid()) throw EngineFailure(DBIERR_STORE_UNREADABLE);
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockWaitMilliseconds);
-    while (::flock(queue_.get(), LOCK_EX | LOCK_NB) != 0) {
-      if (errno != EWOULDBLOCK && errno != EINTR) throw EngineFailure(DBIERR_STORE_IO);
-      if (std::chrono::steady_clock::now() >= deadline) throw EngineFailure(DBIERR_STORE_BUSY);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-  // Closing the queue file releases the lock.
-
-  // Makes the names published in the folder durable.
-  void sync() const {
-    if (::fsync(folder_.get()) != 0) throw EngineFailure(DBIERR_STORE_IO);
-  }
-
- private:
-  FileDescriptor folder_;
-  FileDescriptor queue_;
-};
-
 // A journal holding pages, with no store beside it, is left from a store that is gone
 // (an empty one is the store's kept journal). SQLite would play it into a new store of
-// the same name, so it is given a name of its own, one that
-// no earlier journal set aside has, and kept for the administrator. Only makers of the
-// store, each holding the folder, touch these names.
+// the same name, so it is given a name of its own, one that no earlier journal set aside
+// has, and kept for the administrator. Only the store's writer, holding its lock, touches
+// these names.
 void setAsideOrphanedJournal(const std::string &storePath) {
   const std::string journal = journalPath(storePath);
   struct stat info {};
@@ -166,8 +122,8 @@ bool linkUnnamedFile(int fd, const std::string &path) {
 }
 
 // The named file a store is written to where the file system has no unnamed files (FAT),
-// then renamed into place. It is made only under the folder's lock, so one found there is
-// left by a maker that was stopped, and goes.
+// then renamed into place. It is made only under the writers' lock, so one found there is
+// left by a writer that was stopped, and goes.
 std::string namedNewStore(const std::string &storePath) { return storePath + ".new"; }
 
 void publishThroughNamedFile(const std::string &image, const std::string &path,
@@ -177,9 +133,9 @@ void publishThroughNamedFile(const std::string &image, const std::string &path,
       ::open(temporary.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd.valid()) throw EngineFailure(DBIERR_STORE_UNREADABLE);
   try {
-    giveStoreAccess(fd.get(), folder.st_gid);
+    giveToFolderOwner(fd.get(), folder, kStoreMode);
     writeDurably(fd.get(), image);
-    // No store is there (the folder is held since that was seen), so nothing is replaced.
+    // No store is there (the lock is held since that was seen), so nothing is replaced.
     if (::rename(temporary.c_str(), path.c_str()) != 0) throw EngineFailure(DBIERR_STORE_IO);
   } catch (...) {
     ::unlink(temporary.c_str());
@@ -189,30 +145,27 @@ void publishThroughNamedFile(const std::string &image, const std::string &path,
 
 }  // namespace
 
-void createStoreIfMissing(const std::string &path) {
+void createStoreIfMissing(const std::string &path, const struct stat &folderInfo) {
   if (exists(path)) return;
   const std::string folder = platform::folderOf(path);
   const std::string image = defaultStoreImage();
+  const FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folderFd.valid()) throw EngineFailure(DBIERR_STORE_UNREADABLE);
 
-  struct stat folderInfo {};
-  if (::stat(folder.c_str(), &folderInfo) != 0) throw EngineFailure(DBIERR_STORE_UNREADABLE);
-
-  FileDescriptor unnamed(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  FileDescriptor unnamed(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kStoreMode));
   if (!unnamed.valid() && (errno == ENOENT || errno == EACCES || errno == EROFS))
     throw EngineFailure(DBIERR_STORE_UNREADABLE);
   if (unnamed.valid()) {
-    giveStoreAccess(unnamed.get(), folderInfo.st_gid);
+    giveToFolderOwner(unnamed.get(), folderInfo, kStoreMode);
     writeDurably(unnamed.get(), image);
   }
-
-  MakersLock locked(path, folder, folderInfo);
-  if (exists(path)) return;  // another process published its store meanwhile: use that
   if (::unlink(namedNewStore(path).c_str()) != 0 && errno != ENOENT)
     throw EngineFailure(DBIERR_STORE_IO);
   setAsideOrphanedJournal(path);
   if (!unnamed.valid() || !linkUnnamedFile(unnamed.get(), path))
     publishThroughNamedFile(image, path, folderInfo);
-  locked.sync();
+  // Makes the name published in the folder durable.
+  if (::fsync(folderFd.get()) != 0) throw EngineFailure(DBIERR_STORE_IO);
 }
 
 }  // namespace enginelib

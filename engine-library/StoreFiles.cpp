@@ -10,8 +10,6 @@
 #include "EngineFailure.h"
 #include "FilePaths.h"
 #include "FileReplacement.h"
-#include "PublishedCopy.h"
-#include "StoreLocation.h"
 
 namespace enginelib {
 namespace {
@@ -19,10 +17,6 @@ namespace {
 using platform::FileDescriptor;
 
 bool isPlain(const struct stat &info) { return S_ISREG(info.st_mode) && info.st_nlink == 1; }
-
-// The permission bits that are the same for a file the engine made wherever it stands:
-// where the file system keeps no modes (FAT), all files have the mount's.
-mode_t permissions(const struct stat &info) { return info.st_mode & 07777; }
 
 [[noreturn]] void refuse() { throw EngineFailure(DBIERR_STORE_FOREIGN_FILE); }
 
@@ -32,7 +26,8 @@ bool keepsNoModes(int error) { return error == EPERM || error == ENOSYS || error
 }  // namespace
 
 std::string journalPath(const std::string &storePath) { return storePath + "-journal"; }
-std::string queuePath(const std::string &storePath) { return storePath + "-queue"; }
+std::string lockPath(const std::string &storePath) { return storePath + "-lock"; }
+std::string earlierQueuePath(const std::string &storePath) { return storePath + "-queue"; }
 
 bool isPlainFileOrMissing(const char *path) {
   struct stat info {};
@@ -54,6 +49,22 @@ FileDescriptor openPlainFile(const std::string &path, int flags) {
   return fd;
 }
 
+struct stat storeFolderStatus(const std::string &storePath) {
+  struct stat folder {};
+  if (::stat(platform::folderOf(storePath).c_str(), &folder) != 0)
+    throw EngineFailure(DBIERR_STORE_UNREADABLE);
+  return folder;
+}
+
+bool storeExists(const std::string &storePath) {
+  struct stat info {};
+  return ::lstat(storePath.c_str(), &info) == 0;
+}
+
+bool ownsStoreFolder(const std::string &storePath) {
+  return storeFolderStatus(storePath).st_uid == ::geteuid();
+}
+
 // The store and its journal are looked at, never opened here: closing a descriptor of
 // the store would drop the locks SQLite holds on it in this process. Nobody but the
 // folder's owner can put another file in their place before SQLite opens them (without
@@ -61,35 +72,32 @@ FileDescriptor openPlainFile(const std::string &path, int flags) {
 struct stat checkStore(const std::string &storePath) {
   struct stat info {};
   if (::lstat(storePath.c_str(), &info) != 0) throw EngineFailure(DBIERR_STORE_UNREADABLE);
-  struct stat folder {};
-  if (::stat(platform::folderOf(storePath).c_str(), &folder) != 0)
-    throw EngineFailure(DBIERR_STORE_UNREADABLE);
+  const struct stat folder = storeFolderStatus(storePath);
   if (!isPlain(info) || info.st_uid != folder.st_uid || (info.st_mode & S_IWOTH) != 0) refuse();
   return info;
 }
 
-void checkCompanion(const struct stat &companion, const struct stat &store) {
-  if (!isPlain(companion) || companion.st_uid != store.st_uid || companion.st_gid != store.st_gid ||
-      permissions(companion) != permissions(store))
-    refuse();
-}
-
 void checkCompanionAt(const std::string &path, const struct stat &store) {
   struct stat info {};
-  if (::lstat(path.c_str(), &info) == 0) checkCompanion(info, store);
+  if (::lstat(path.c_str(), &info) != 0) return;
+  if (!isPlain(info) || info.st_uid != store.st_uid || (info.st_mode & S_IWOTH) != 0) refuse();
 }
 
-void giveStoreAccess(int fd, gid_t group) {
-  if (::fchown(fd, static_cast<uid_t>(-1), group) != 0 && !keepsNoModes(errno))
+void giveToFolderOwner(int fd, const struct stat &folder, mode_t mode) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw EngineFailure(DBIERR_STORE_IO);
+  if ((info.st_uid != folder.st_uid || info.st_gid != folder.st_gid) &&
+      ::fchown(fd, folder.st_uid, folder.st_gid) != 0 && !keepsNoModes(errno))
     throw EngineFailure(DBIERR_STORE_IO);
-  if (::fchmod(fd, kStoreMode) != 0 && !keepsNoModes(errno)) throw EngineFailure(DBIERR_STORE_IO);
+  if ((info.st_mode & 07777) != mode && ::fchmod(fd, mode) != 0 && !keepsNoModes(errno))
+    throw EngineFailure(DBIERR_STORE_IO);
 }
 
-void provideCompanion(const std::string &path, gid_t group) {
+void provideCompanion(const std::string &path, const struct stat &folder) {
   FileDescriptor made(
-      ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+      ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kStoreMode));
   if (made.valid()) {
-    giveStoreAccess(made.get(), group);
+    giveToFolderOwner(made.get(), folder, kStoreMode);
     return;
   }
   if (errno != EEXIST) throw EngineFailure(DBIERR_STORE_IO);
@@ -97,27 +105,6 @@ void provideCompanion(const std::string &path, gid_t group) {
 
 void writeDurably(int fd, const std::string &bytes) {
   if (!platform::writeAll(fd, bytes, 0) || ::fsync(fd) != 0) throw EngineFailure(DBIERR_STORE_IO);
-}
-
-bool mayWrite(const std::string &storePath) {
-  return ::faccessat(AT_FDCWD, storePath.c_str(), W_OK, AT_EACCESS) == 0;
-}
-
-void provideCompanions(const std::string &storePath, const struct stat &store) {
-  struct stat folder {};
-  if (::stat(platform::folderOf(storePath).c_str(), &folder) != 0 || folder.st_uid != ::geteuid())
-    return;
-  // A store made before its mode was fixed; it was checked a plain file of this owner, in a
-  // folder nobody else writes.
-  const bool settled = permissions(store) == kStoreMode && store.st_gid == folder.st_gid;
-  if (!settled &&
-      (::lchown(storePath.c_str(), static_cast<uid_t>(-1), folder.st_gid) != 0 ||
-       ::chmod(storePath.c_str(), kStoreMode) != 0) &&
-      !keepsNoModes(errno))
-    throw EngineFailure(DBIERR_STORE_IO);
-  provideCompanion(journalPath(storePath), folder.st_gid);
-  provideCompanion(queuePath(storePath), folder.st_gid);
-  providePublishedFolder(storePath, folder.st_gid);
 }
 
 }  // namespace enginelib

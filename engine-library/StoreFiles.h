@@ -2,13 +2,14 @@
 // SPDX-License-Identifier: MIT
 // The files the engine keeps in a store's folder, and what it takes before it uses one.
 //
-// The store's folder is written by its owner only. The store and its companions (its
-// journal and its queue) are made there by that owner, of the folder's group, mode 0660,
-// and kept for good, so that no other user ever makes or removes a file there. Each is
-// opened without following a link and without waiting on a FIFO, and refused
-// (DBIERR_STORE_FOREIGN_FILE) unless it is a regular file with one name, the store owned by
-// the folder's owner and its companions of the store's owner, group and mode. Users who
-// may not write the store read its published copy (PublishedCopy.h) instead.
+// The store's folder and everything in it are written by its owner only: the configuration
+// service's user in a system install, the user who owns a local tree otherwise (root's
+// processes also write there when no service can be reached, and give what they make to the
+// folder's owner). The store, its journal and the writers' lock file are that owner's, mode
+// 0600, so nobody else can open, link, lock or replace them; everyone reads the published
+// copy (PublishedCopy.h). Each file is opened without following a link and without waiting
+// on a FIFO, and refused (DBIERR_STORE_FOREIGN_FILE) unless it is a regular file with one
+// name of the folder's owner.
 #pragma once
 
 #include <sys/stat.h>
@@ -19,11 +20,14 @@
 
 namespace enginelib {
 
-// The mode of the store and its companions: its owner and group only.
-constexpr mode_t kStoreMode = 0660;
+// The mode of the store and its companions: their owner's alone.
+constexpr mode_t kStoreMode = 0600;
 
 std::string journalPath(const std::string &storePath);
-std::string queuePath(const std::string &storePath);
+// The file whose lock a writer holds from its opening of the store to its publishing.
+std::string lockPath(const std::string &storePath);
+// The queue file of the engine before, which the writer removes.
+std::string earlierQueuePath(const std::string &storePath);
 
 // Whether nothing is at `path`, or a regular file with one name; opens nothing.
 bool isPlainFileOrMissing(const char *path);
@@ -33,32 +37,32 @@ bool isPlainFileOrMissing(const char *path);
 // when what is there is not a regular file with one name.
 platform::FileDescriptor openPlainFile(const std::string &path, int flags);
 
+// The status of the folder holding `storePath`; throws EngineFailure(STORE_UNREADABLE).
+struct stat storeFolderStatus(const std::string &storePath);
+
+// Whether anything has the store's name `storePath`; opens nothing.
+bool storeExists(const std::string &storePath);
+
+// Whether this process writes the store at `storePath` itself: its user owns the store's
+// folder.
+bool ownsStoreFolder(const std::string &storePath);
+
 // The store's status, checked: throws EngineFailure(DBIERR_STORE_FOREIGN_FILE) unless the
 // store is a plain file owned by its folder's owner that no other user may write.
 struct stat checkStore(const std::string &storePath);
 
-// Throws EngineFailure(DBIERR_STORE_FOREIGN_FILE) unless the companion whose status is
-// `companion` is a plain file with the store's owner, group and mode.
-void checkCompanion(const struct stat &companion, const struct stat &store);
-// The same for the companion at `path`, when there is one; opens nothing.
+// Throws EngineFailure(DBIERR_STORE_FOREIGN_FILE) unless the companion at `path`, when there
+// is one, is a plain file of the store's owner.
 void checkCompanionAt(const std::string &path, const struct stat &store);
 
 // Writes all of `bytes` to `fd` and makes them durable; throws EngineFailure(STORE_IO).
 void writeDurably(int fd, const std::string &bytes);
 
-// Whether this process may change the store at `storePath` (its effective rights).
-bool mayWrite(const std::string &storePath);
+// Gives the open file `fd`, made by this process in the store's folder, to the folder's
+// owner and group with `mode`, where the file system keeps them.
+void giveToFolderOwner(int fd, const struct stat &folder, mode_t mode);
 
-// Makes the companion at `path` when it is missing, of `group` and kStoreMode.
-void provideCompanion(const std::string &path, gid_t group);
-
-// Gives the open store or companion `fd` the group `group` and kStoreMode, where the file
-// system keeps them.
-void giveStoreAccess(int fd, gid_t group);
-
-// Run by the folder's owner at each start: gives the store its group and mode and makes
-// what is missing of its journal and queue and of the folder its copy is published in,
-// all kept from then on. Does nothing for any other user.
-void provideCompanions(const std::string &storePath, const struct stat &store);
+// Makes the companion at `path` when it is missing: the folder owner's, kStoreMode.
+void provideCompanion(const std::string &path, const struct stat &folder);
 
 }  // namespace enginelib

@@ -2,8 +2,6 @@
 // SPDX-License-Identifier: MIT
 #include "StoreLocation.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -14,28 +12,13 @@
 #include "Registry.h"
 #include "dbe32.h"
 
-#ifndef RAVELSTONE_REGISTRY_FROM_ENGINE
-#error "RAVELSTONE_REGISTRY_FROM_ENGINE must name the registry relative to the library"
-#endif
-
 namespace enginelib {
 namespace {
-
-std::string folderOfThisLibrary() {
-  Dl_info info{};
-  if (::dladdr(reinterpret_cast<void *>(&DbiInitFn), &info) == 0 || info.dli_fname == nullptr)
-    return ".";
-  return platform::folderOf(info.dli_fname);
-}
 
 // A registry string ends at its first NUL, the terminating one included in the data.
 std::string textBeforeNul(const std::string &data) { return data.substr(0, data.find('\0')); }
 
 }  // namespace
-
-std::string machineRegistryPath() {
-  return folderOfThisLibrary() + "/" + RAVELSTONE_REGISTRY_FROM_ENGINE;
-}
 
 std::string expandEnvironmentStrings(const std::string &text) {
   std::string expanded;

@@ -8,8 +8,8 @@
 
 namespace enginelib {
 
-// The machine registry file: the installed registry found relative to this library's own
-// file, and nothing else.
+// The machine registry file: the installed registry found relative to the running engine
+// library's or configuration service's own file, and nothing else.
 std::string machineRegistryPath();
 
 // The store path held by CONFIGFILE01 in the registry file at `registryPath`.

@@ -192,9 +192,11 @@ class InstalledCli : public ::testing::Test {
     QFile file(QString::fromStdString(store));
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     std::string bytes = file.readAll().toStdString();
-    enginelib::stampPageChecksums(bytes, 4096);
+    enginelib::stampPages(bytes, 4096);
     file.seek(0);
     file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    // Published again, from the store as it is now, by the next start.
+    QFile::remove(Installed("var/lib/ravelstone/published/DBE32.CFG"));
   }
   void WriteFile(const QString& name, const std::string& text) const {
     QFile file(Path(name));

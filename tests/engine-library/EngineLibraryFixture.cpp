@@ -40,7 +40,7 @@ std::vector<std::string> storeFolderFiles(const std::filesystem::path &folder) {
     std::string name = item.path().filename().string();
     const bool keptJournal =
         name.ends_with("-journal") && item.is_regular_file() && item.file_size() == 0;
-    if (!name.ends_with("-queue") && !keptJournal && name != "published")
+    if (!name.ends_with("-lock") && !keptJournal && name != "published")
       names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end());
@@ -63,9 +63,15 @@ void editStore(const std::filesystem::path &store, const char *sql) {
   sqlite3_close(db);
   auto bytes = readBytes(store);
   if (bytes.size() > enginelib::kReserveByte && bytes[enginelib::kReserveByte] != 0) {
-    enginelib::stampPageChecksums(bytes, kPageSize);
+    enginelib::stampPages(bytes, kPageSize);
     writeBytes(store, bytes);
   }
+  unpublish(store);
+}
+
+void unpublish(const std::filesystem::path &store) {
+  std::error_code ignored;
+  std::filesystem::remove(store.parent_path() / "published" / store.filename(), ignored);
 }
 
 void makeEarlierStore(const std::filesystem::path &store) {
@@ -189,8 +195,9 @@ DBIResult EngineLibraryTest::set(const char *node, const std::string &name,
     status = engine.modifyRecord(cursor, &record, 0);
     engine.closeCursor(&cursor);
   }
-  engine.exit();
-  return status;
+  // The last stop sends the change to the store's writer, and says how that went.
+  const DBIResult end = engine.exit();
+  return status != DBIERR_NONE ? status : end;
 }
 
 int EngineLibraryTest::startKilledAfter(std::chrono::microseconds delay) {

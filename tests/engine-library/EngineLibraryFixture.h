@@ -26,7 +26,7 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
-// The names in a store's folder, sorted, leaving out the stores' queue files, which stay
+// The names in a store's folder, sorted, leaving out the writers' lock files, which stay
 // for good beside their stores.
 std::vector<std::string> storeFolderFiles(const std::filesystem::path &folder);
 
@@ -35,9 +35,13 @@ std::string readBytes(const std::filesystem::path &file);
 // The page size of the stores the engine makes.
 constexpr int kPageSize = 4096;
 
-// Runs `sql` on the store through SQLite alone, then gives each page its checksum again,
-// as the engine would have written it.
+// Runs `sql` on the store through SQLite alone, then gives each page its number and checksum
+// again, as the engine would have written it, and unpublishes it.
 void editStore(const std::filesystem::path &store, const char *sql);
+
+// Removes the store's published copy, so that the next start publishes the store as it is
+// now (the test's process owns the store's folder, and so writes it itself).
+void unpublish(const std::filesystem::path &store);
 
 // Replaces the store by the one an earlier engine kept: the same entries, without page
 // checksums and without the second index.

@@ -66,6 +66,16 @@ class SessionTest : public EngineLibraryTest {
     return 0;
   }
 
+  // One session setting every value back to `values`.
+  void writeBack(const std::vector<std::string> &values) {
+    ASSERT_EQ(DBIERR_NONE, engine.init(DBI_INTERFACE_VERSION, nullptr));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const auto &[node, name] = sessionValues()[i];
+      ASSERT_EQ(DBIERR_NONE, set(node, name, values[i]));
+    }
+    ASSERT_EQ(DBIERR_NONE, engine.exit());
+  }
+
   std::vector<std::string> before_;
 };
 
@@ -120,7 +130,11 @@ TEST_F(SessionTest, SessionThatDoesNotEndWellStoresNothing) {
   }
 }
 
+// Two sessions that read the same values and change them at once: the store ends with one
+// of them whole, and a session that read values another changed since is refused whole,
+// never mixed in and never overwriting unseen.
 TEST_F(SessionTest, ConcurrentSessionsEndWithOneOfThemWhole) {
+  constexpr int kRefused = 7;
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     Signal go;
@@ -129,17 +143,25 @@ TEST_F(SessionTest, ConcurrentSessionsEndWithOneOfThemWhole) {
         if (!go.awaitRaised()) return 1;
         if (engine.init(DBI_INTERFACE_VERSION, nullptr) != DBIERR_NONE) return 2;
         const int changed = changeValues(prefix, 26);
-        return engine.exit() == DBIERR_NONE ? changed : 3;
+        const DBIResult end = engine.exit();
+        if (end == DBIERR_STORE_CHANGED) return kRefused;
+        return end == DBIERR_NONE ? changed : 3;
       };
     };
     ChildProcess first(session("A"));
     ChildProcess second(session("B"));
     go.raise();
     go.raise();
-    EXPECT_EQ(0, first.wait());
-    EXPECT_EQ(0, second.wait());
+    const int firstEnd = first.wait();
+    const int secondEnd = second.wait();
+    EXPECT_TRUE(firstEnd == 0 || firstEnd == kRefused) << firstEnd;
+    EXPECT_TRUE(secondEnd == 0 || secondEnd == kRefused) << secondEnd;
+    EXPECT_TRUE(firstEnd == 0 || secondEnd == 0);
     const auto after = readAll();
-    EXPECT_TRUE(after == written("A") || after == written("B")) << after[0] << " " << after[25];
+    EXPECT_TRUE((firstEnd == 0 && after == written("A")) ||
+                (secondEnd == 0 && after == written("B")))
+        << after[0] << " " << after[25];
+    writeBack(before_);
   }
 }
 
