@@ -79,8 +79,14 @@ auto ConfigStore::reading(Read &&read) {
 
 Connection ConfigStore::openCopy(const std::string &path, ino_t &copy) {
   // A copy left behind a store that is gone (an administrator went back to the defaults)
-  // is made again first.
-  if (!checkPublishedCopy(path) || !storeExists(path)) {
+  // is made again first, and so is a copy the writer does not own, by the writer.
+  bool usable = false;
+  try {
+    usable = checkPublishedCopy(path) && storeExists(path);
+  } catch (const EngineFailure &) {
+    if (!ownsStoreFolder(path)) throw;
+  }
+  if (!usable) {
     providePublishedCopy(path);
     if (!checkPublishedCopy(path)) throw EngineFailure(DBIERR_STORE_UNREADABLE);
   }

@@ -162,6 +162,12 @@ void providePublishedFolder(const std::string &storePath, const struct stat &fol
 }
 
 bool copyIsBehind(const std::string &storePath, sqlite3 *live) {
+  // Anything at the copy's names that is not the writer's own is replaced too.
+  try {
+    if (!checkPublishedCopy(storePath)) return true;
+  } catch (const EngineFailure &) {
+    return true;
+  }
   unsigned char held[4] = {};
   sqlite3_file *file = fileOf(live);
   if (file->pMethods->xRead(file, held, sizeof held, kCounterOffset) != SQLITE_OK) return true;

@@ -84,10 +84,12 @@ TEST_F(DamagedStoreTest, EntryTooLongForTheRecordIsRefusedNotCut) {
   EXPECT_EQ("2", get("\\SYSTEM\\FORMATS\\NUMBER\\", "DECIMALDIGITS"));
 }
 
-TEST_F(DamagedStoreTest, ReadOnlyStoreReadsButRefusesChanges) {
+// A user who does not own the store's folder reads the published copy; its change goes to
+// the configuration service, and with none to reach (no system bus here) it is refused at
+// the session's end, nothing stored.
+TEST_F(DamagedStoreTest, OthersReadTheCopyAndTheirChangesNeedTheService) {
   createStore();
   ASSERT_EQ(DBIERR_NONE, set("\\SYSTEM\\INIT\\", "MEMSIZE", "32"));
-  ::chmod(storeFile.c_str(), 0444);
   const auto before = readBytes(storeFile);
   const int code = runUnprivileged([this] {
     if (engine.init(DBI_INTERFACE_VERSION, nullptr) != DBIERR_NONE) return 1;
@@ -96,10 +98,9 @@ TEST_F(DamagedStoreTest, ReadOnlyStoreReadsButRefusesChanges) {
     if (openAt("\\SYSTEM\\INIT\\", "MEMSIZE", cursor, record) != DBIERR_NONE) return 2;
     if (std::string(record.szValue) != "32") return 3;
     std::strcpy(record.szValue, "64");
-    if (engine.modifyRecord(cursor, &record, 0) != DBIERR_STORE_READONLY) return 4;
+    if (engine.modifyRecord(cursor, &record, 0) != DBIERR_NONE) return 4;
     engine.closeCursor(&cursor);
-    // The refused change fails the session, and its end says so.
-    return engine.exit() == DBIERR_STORE_READONLY ? 0 : 5;
+    return engine.exit() == DBIERR_SERVICE_UNREACHABLE ? 0 : 5;
   });
   EXPECT_EQ(0, code);
   EXPECT_EQ(before, readBytes(storeFile));

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -97,6 +98,26 @@ void makeEarlierStore(const std::filesystem::path &store) {
       << sqlite3_errmsg(db);
   sqlite3_close(db);
   std::filesystem::rename(earlier, store);
+}
+
+void makeEarlierCheckedStore(const std::filesystem::path &store) {
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(store.c_str(), &db));
+  int reserved = 8;
+  sqlite3_file_control(db, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserved);
+  EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr));
+  sqlite3_close(db);
+  auto bytes = readBytes(store);
+  for (std::size_t at = 0; at + kPageSize <= bytes.size(); at += kPageSize) {
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (std::size_t word = 0; word < kPageSize - 8; word += 8) {
+      std::uint64_t value = 0;
+      std::memcpy(&value, bytes.data() + at + word, sizeof value);
+      hash = (hash ^ value) * 0x100000001b3u;
+    }
+    std::memcpy(bytes.data() + at + kPageSize - 8, &hash, sizeof hash);
+  }
+  writeBytes(store, bytes);
 }
 
 void writeBytes(const std::filesystem::path &file, const std::string &bytes) {

@@ -46,6 +46,9 @@ void unpublish(const std::filesystem::path &store);
 // Replaces the store by the one an earlier engine kept: the same entries, without page
 // checksums and without the second index.
 void makeEarlierStore(const std::filesystem::path &store);
+// Gives that store the page checksums the engine kept before: the checksum of each page's
+// bytes, without the page's number, in eight reserved bytes.
+void makeEarlierCheckedStore(const std::filesystem::path &store);
 void writeBytes(const std::filesystem::path &file, const std::string &bytes);
 
 // A record's name and value as the callers read them.

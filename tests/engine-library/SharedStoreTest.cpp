@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: The Ravelstone developers
 // SPDX-License-Identifier: MIT
-// A store shared as the package installs it: a folder only root writes, of the group whose
-// members change the store; every other user (an outsider) reads its published copy.
-// Members and outsiders are the user nobody, with and without the group.
+// A store shared as a system install keeps it: a folder that only its owner (the store's
+// one writer) writes; every other user reads the published copy. Others are the user
+// nobody.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -27,7 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char *kInit = "\\SYSTEM\\INIT\\";
-constexpr gid_t kGroup = 4242;
 constexpr uid_t kNobody = 65534;
 
 struct stat statusOf(const fs::path &file) {
@@ -39,51 +38,44 @@ struct stat statusOf(const fs::path &file) {
 class SharedStoreTest : public EngineLibraryTest {
  protected:
   void SetUp() override {
-    if (::geteuid() != 0) GTEST_SKIP() << "hands out users and groups, as root only can";
-    // The installed folder: root's alone to write, of the group.
-    ASSERT_EQ(0, ::chown(storeFolder.c_str(), 0, kGroup));
+    if (::geteuid() != 0) GTEST_SKIP() << "hands out users, as root only can";
+    ASSERT_EQ(0, ::chown(storeFolder.c_str(), 0, 0));
     ASSERT_EQ(0, ::chmod(storeFolder.c_str(), 0755));
     ::umask(022);
-    ASSERT_EQ("32", get(kInit, "MEMSIZE"));  // made by root, as the package does
+    ASSERT_EQ("32", get(kInit, "MEMSIZE"));  // made by the folder's owner
   }
 
   fs::path journal() const { return storeFile.string() + "-journal"; }
-  fs::path queue() const { return storeFile.string() + "-queue"; }
+  fs::path lock() const { return storeFile.string() + "-lock"; }
   fs::path copy() const { return storeFolder / "published" / storeFile.filename(); }
 
-  int asMember(const std::function<int()> &body) { return runUnprivilegedInGroup(kGroup, body); }
   int asOutsider(const std::function<int()> &body) { return runUnprivileged(body); }
 };
 
-TEST_F(SharedStoreTest, RootMakesTheFilesTheGroupChangesAndOutsidersReadTheCopy) {
-  for (const auto &file : {storeFile, journal(), queue()}) {
+TEST_F(SharedStoreTest, OwnerMakesFilesNobodyElseCanOpenAndOthersReadTheCopy) {
+  for (const auto &file : {storeFile, journal(), lock()}) {
     SCOPED_TRACE(file);
     EXPECT_EQ(0u, statusOf(file).st_uid);
-    EXPECT_EQ(kGroup, statusOf(file).st_gid);
-    EXPECT_EQ(S_IFREG | 0660u, statusOf(file).st_mode);
+    EXPECT_EQ(S_IFREG | 0600u, statusOf(file).st_mode);
   }
-  EXPECT_EQ(S_IFDIR | 02775u, statusOf(storeFolder / "published").st_mode);
-  EXPECT_EQ(kGroup, statusOf(storeFolder / "published").st_gid);
+  EXPECT_EQ(S_IFDIR | 0755u, statusOf(storeFolder / "published").st_mode);
   EXPECT_EQ(S_IFREG | 0644u, statusOf(copy()).st_mode);
-
-  EXPECT_EQ(0, asMember([this] { return set(kInit, "MEMSIZE", "64") == DBIERR_NONE ? 0 : 1; }));
-  EXPECT_EQ("64", get(kInit, "MEMSIZE"));
-  // The member's copy replaced root's, in the same folder and group.
-  EXPECT_EQ(kNobody, statusOf(copy()).st_uid);
-  EXPECT_EQ(kGroup, statusOf(copy()).st_gid);
   EXPECT_EQ(DBIERR_NONE, set(kInit, "MEMSIZE", "96"));
   EXPECT_EQ(0, asOutsider([this] {
               // Nothing of the live store opens for it, and nothing can be put beside it.
-              for (const auto &file : {storeFile, journal(), queue()})
+              for (const auto &file : {storeFile, journal(), lock()})
                 if (::open(file.c_str(), O_RDONLY) >= 0) return 1;
-              if (::open((storeFolder / "planted").c_str(), O_RDWR | O_CREAT, 0666) >= 0) return 2;
+              for (const auto &folder : {storeFolder, storeFolder / "published"})
+                if (::open((folder / "planted").c_str(), O_RDWR | O_CREAT, 0666) >= 0) return 2;
               if (get(kInit, "MEMSIZE") != "96") return 3;
-              return set(kInit, "MEMSIZE", "1") == DBIERR_STORE_READONLY ? 0 : 4;
+              // No service to take its change here: refused, nothing stored.
+              return set(kInit, "MEMSIZE", "1") == DBIERR_SERVICE_UNREACHABLE ? 0 : 4;
             }));
+  EXPECT_EQ("96", get(kInit, "MEMSIZE"));
 }
 
 // Every lock an outsider can take on what it can open: POSIX, open-description and flock
-// locks over the whole copy, SQLite's own read lock, and a lock on the copy's folder.
+// locks over the whole copy, SQLite's own read lock, and locks on both folders.
 TEST_F(SharedStoreTest, OutsidersLocksHoldUpNoWriterNorReader) {
   Signal holding;
   Signal done;
@@ -93,11 +85,13 @@ TEST_F(SharedStoreTest, OutsidersLocksHoldUpNoWriterNorReader) {
     const int description = ::open(copy().c_str(), O_RDONLY);
     const int whole = ::open(copy().c_str(), O_RDONLY);
     const int folder = ::open((storeFolder / "published").c_str(), O_RDONLY | O_DIRECTORY);
+    const int storeFolderFd = ::open(storeFolder.c_str(), O_RDONLY | O_DIRECTORY);
     struct flock range {};
     range.l_type = F_RDLCK;
     range.l_whence = SEEK_SET;
     if (::fcntl(posix, F_SETLK, &range) != 0 || ::fcntl(description, F_OFD_SETLK, &range) != 0 ||
-        ::flock(whole, LOCK_SH) != 0 || ::flock(folder, LOCK_EX) != 0)
+        ::flock(whole, LOCK_SH) != 0 || ::flock(folder, LOCK_EX) != 0 ||
+        ::flock(storeFolderFd, LOCK_EX) != 0)
       return 2;
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(copy().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
@@ -111,124 +105,75 @@ TEST_F(SharedStoreTest, OutsidersLocksHoldUpNoWriterNorReader) {
   for (int round = 0; round < 20; ++round) {
     const std::string value = std::to_string(100 + round);
     ASSERT_EQ(DBIERR_NONE, set(kInit, "MEMSIZE", value));
-    ASSERT_EQ(0, asMember([&] {
-                if (get(kInit, "MEMSIZE") != value) return 1;
-                return set(kInit, "MEMSIZE", value + "0") == DBIERR_NONE ? 0 : 2;
-              }));
-    ASSERT_EQ(value + "0", get(kInit, "MEMSIZE"));
+    ASSERT_EQ(0, asOutsider([&] { return get(kInit, "MEMSIZE") == value ? 0 : 1; }));
   }
-  EXPECT_EQ(0, asOutsider([this] { return get(kInit, "MEMSIZE") == "1190" ? 0 : 1; }));
   done.raise();
   EXPECT_EQ(0, outsider.wait());
 }
 
-// What a member could leave at each name the engine opens, were the folder still writable
-// by the group as older installations had it: each is refused, nothing blocks, and the
-// file a link or second name leads to stays as it was.
-TEST_F(SharedStoreTest, FilesPlantedAtTheStoresNamesAreRefused) {
-  ASSERT_EQ(0, ::chmod(storeFolder.c_str(), 02775));
+// What an earlier installation left, or anything but the writer's own, at the copy's
+// names: refused by readers without blocking them, and replaced, never followed, by the
+// writer.
+TEST_F(SharedStoreTest, ForeignFilesAtTheCopysNamesAreRefusedAndReplaced) {
   const fs::path outside = scratch.path() / "root-only";
-  const fs::path sound = scratch.path() / "sound";
-  fs::copy_file(storeFile, sound);
   const struct {
     const char *what;
-    std::function<void(const fs::path &)> plant;
+    std::function<void()> plant;
   } plants[] = {
-      {"a link", [&](const fs::path &at) { fs::create_symlink(outside, at); }},
-      {"a FIFO", [](const fs::path &at) { ::mkfifo(at.c_str(), 0660); }},
-      {"a second name",
-       [&](const fs::path &at) {
-         fs::create_hard_link(outside, at);
-         ::chown(outside.c_str(), 0, kGroup);
-         ::chmod(outside.c_str(), 0660);
+      {"a link", [&] { fs::create_symlink(outside, copy()); }},
+      {"a FIFO", [&] { ::mkfifo(copy().c_str(), 0666); }},
+      {"a copy of another owner",
+       [&] {
+         writeBytes(copy(), readBytes(storeFile));
+         ::chown(copy().c_str(), kNobody, kNobody);
        }},
-      {"a file of the member",
-       [&](const fs::path &at) {
-         fs::copy_file(sound, at);
-         ::chown(at.c_str(), kNobody, kGroup);
-         ::chmod(at.c_str(), 0660);
+      {"a copy others may write",
+       [&] {
+         writeBytes(copy(), readBytes(storeFile));
+         ::chmod(copy().c_str(), 0666);
        }},
-      {"a file open to all",
-       [&](const fs::path &at) {
-         fs::copy_file(sound, at);
-         ::chown(at.c_str(), 0, kGroup);
-         ::chmod(at.c_str(), 0666);
+      {"a folder the group writes",
+       [&] {
+         writeBytes(copy(), readBytes(storeFile));
+         ::chmod(copy().c_str(), 0644);
+         ::chmod((storeFolder / "published").c_str(), 02775);
        }},
-  };
-  for (const auto &name : {storeFile, journal(), queue()}) {
-    for (const auto &plant : plants) {
-      SCOPED_TRACE(name.filename().string() + ": " + plant.what);
-      writeBytes(outside, "root's own");
-      ::chmod(outside.c_str(), 0600);
-      fs::remove(name);
-      if (name != storeFile) {
-        fs::copy_file(sound, storeFile, fs::copy_options::overwrite_existing);
-        ::chown(storeFile.c_str(), 0, kGroup);
-        ::chmod(storeFile.c_str(), 0660);
-      }
-      plant.plant(name);
-      EXPECT_EQ(DBIERR_STORE_FOREIGN_FILE, set(kInit, "MEMSIZE", "7"));
-      EXPECT_EQ(
-          0, asMember([this] {
-            return engine.init(DBI_INTERFACE_VERSION, nullptr) == DBIERR_STORE_FOREIGN_FILE ? 0 : 1;
-          }));
-      EXPECT_EQ("root's own", readBytes(outside));
-      fs::remove(name);
-      fs::remove(outside);
-    }
-  }
-  // Restored by the administrator, the store serves again.
-  fs::copy_file(sound, storeFile, fs::copy_options::overwrite_existing);
-  EXPECT_EQ(DBIERR_NONE, set(kInit, "MEMSIZE", "8"));
-  EXPECT_EQ("8", get(kInit, "MEMSIZE"));
-}
-
-// The copy's folder is the group's to write: what a member leaves at the copy's name is
-// refused by outsiders without blocking them, and replaced, never followed, at the next
-// commit.
-TEST_F(SharedStoreTest, FilesPlantedAtTheCopysNameAreReplacedNotFollowed) {
-  const fs::path outside = scratch.path() / "root-only";
-  const std::function<void()> plants[] = {
-      [&] { fs::create_symlink(outside, copy()); },
-      [&] { ::mkfifo(copy().c_str(), 0666); },
   };
   for (const auto &plant : plants) {
+    SCOPED_TRACE(plant.what);
     writeBytes(outside, "root's own");
     fs::remove(copy());
-    plant();
+    plant.plant();
     EXPECT_EQ(0, asOutsider([this] {
                 return engine.init(DBI_INTERFACE_VERSION, nullptr) == DBIERR_STORE_FOREIGN_FILE ? 0
                                                                                                 : 1;
               }));
+    // The owner's next start replaces it.
     EXPECT_EQ(DBIERR_NONE, set(kInit, "MEMSIZE", "9"));
     EXPECT_EQ("root's own", readBytes(outside));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(copy())));
+    EXPECT_EQ(S_IFDIR | 0755u, statusOf(storeFolder / "published").st_mode);
     EXPECT_EQ(0, asOutsider([this] { return get(kInit, "MEMSIZE") == "9" ? 0 : 1; }));
   }
 }
 
-// A member stopped in the middle of its session holds the sessions' turn: the next
-// writer is told the store is busy once the bound has passed, and goes on afterwards.
-TEST_F(SharedStoreTest, TurnBehindAStoppedWriterEndsBusy) {
-  Signal changed;
-  ChildProcess member([&] {
-    const gid_t groups[] = {kGroup};
-    if (::setgroups(1, groups) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 1;
-    if (engine.init(DBI_INTERFACE_VERSION, nullptr) != DBIERR_NONE) return 2;
-    hDBICur cursor = nullptr;
-    CFGDesc record;
-    if (openAt(kInit, "MEMSIZE", cursor, record) != DBIERR_NONE) return 3;
-    std::strcpy(record.szValue, "11");
-    if (engine.modifyRecord(cursor, &record, 0) != DBIERR_NONE) return 4;
-    changed.raise();
+// A writer stopped while it holds the writers' lock: readers, root's and others', are not
+// held up at all; the next writer is told the store is busy once the bound has passed.
+TEST_F(SharedStoreTest, StoppedWriterHoldsUpNoReader) {
+  Signal holding;
+  ChildProcess writer([&] {
+    const int held = ::open(lock().c_str(), O_RDWR);
+    if (held < 0 || ::flock(held, LOCK_EX) != 0) return 1;
+    holding.raise();
     ::raise(SIGSTOP);
-    return 5;
+    return 2;
   });
-  ASSERT_TRUE(changed.awaitRaised());
+  ASSERT_TRUE(holding.awaitRaised());
+  EXPECT_EQ("32", get(kInit, "MEMSIZE"));
+  EXPECT_EQ(0, asOutsider([this] { return get(kInit, "MEMSIZE") == "32" ? 0 : 1; }));
   EXPECT_EQ(DBIERR_STORE_BUSY, set(kInit, "MEMSIZE", "12"));
-  EXPECT_EQ("32", get(kInit, "MEMSIZE"));  // readers are not held up
-  member.kill(SIGKILL);
-  EXPECT_EQ(-SIGKILL, member.wait());
+  writer.kill(SIGKILL);
+  EXPECT_EQ(-SIGKILL, writer.wait());
   EXPECT_EQ(DBIERR_NONE, set(kInit, "MEMSIZE", "12"));
   EXPECT_EQ("12", get(kInit, "MEMSIZE"));
 }

@@ -1,8 +1,7 @@
 // SPDX-FileCopyrightText: The Ravelstone developers
 // SPDX-License-Identifier: MIT
 // What the store survives: a journal left by a store that is gone, damage that reading
-// does not meet, writers queueing for the same store, a start killed while the store is
-// being made.
+// does not meet, pages cut short or moved, a start killed while the store is being made.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -132,15 +132,11 @@ TEST_F(StoreSafetyTest, DamagedIndexIsReportedOnReadingAndNeverWrittenOver) {
     SCOPED_TRACE(index);
     writeBytes(storeFile, sound);
     damageIndexEntry(storeFile, index);
+    unpublish(storeFile);
     const auto damaged = readBytes(storeFile);
 
-    ASSERT_EQ(DBIERR_NONE, engine.init(DBI_INTERFACE_VERSION, nullptr));
-    hDBICur cursor = nullptr;
-    EXPECT_EQ(DBIERR_STORE_DAMAGED,
-              engine.openCfgInfoList(nullptr, DBI_OPEN_READONLY, DBI_CFG_PERSISTENT, kTableCreate,
-                                     &cursor));
-    EXPECT_EQ(nullptr, cursor);
-    EXPECT_EQ(DBIERR_NONE, engine.exit());
+    // Nothing of a damaged store is published for reading, nor changed.
+    EXPECT_EQ(DBIERR_STORE_DAMAGED, engine.init(DBI_INTERFACE_VERSION, nullptr));
     EXPECT_EQ(DBIERR_STORE_DAMAGED, set(kTableCreate, "LEVEL", "3"));
     EXPECT_EQ(damaged, readBytes(storeFile));
     EXPECT_EQ("", readBytes(storeFile.string() + "-journal"));
@@ -160,42 +156,12 @@ TEST_F(StoreSafetyTest, ChangeIsRefusedWhenTheStoreWasDamagedAfterItsReading) {
     damageIndexEntry(storeFile, index);
     const auto damaged = readBytes(storeFile);
     std::strcpy(record.szValue, "48");
-    EXPECT_EQ(DBIERR_STORE_DAMAGED, engine.modifyRecord(cursor, &record, 0));
+    // Taken by the session; its writer meets the damage before it writes anything.
+    EXPECT_EQ(DBIERR_NONE, engine.modifyRecord(cursor, &record, 0));
     engine.closeCursor(&cursor);
     EXPECT_EQ(DBIERR_STORE_DAMAGED, engine.exit());
     EXPECT_EQ(damaged, readBytes(storeFile));
   }
-}
-
-// A store made by an earlier engine (no page checksums, no second index) is read as it
-// is, and its first change checks it whole and converts it.
-TEST_F(StoreSafetyTest, EarlierStoreIsReadAndConvertedAtItsFirstChange) {
-  const auto values = list(kInit);
-  makeEarlierStore(storeFile);
-  ASSERT_EQ(0, readBytes(storeFile).at(20)) << "no reserved bytes";
-
-  EXPECT_EQ(values, list(kInit));
-  EXPECT_EQ("", query(storeFile, "SELECT name FROM sqlite_master WHERE name = 'entries_check'"))
-      << "reading changes nothing";
-  EXPECT_EQ(DBIERR_NONE, set(kInit, "MEMSIZE", "48"));
-  EXPECT_EQ("entries_check",
-            query(storeFile, "SELECT name FROM sqlite_master WHERE name = 'entries_check'"));
-  EXPECT_EQ(8, readBytes(storeFile).at(20)) << "every page with room for its checksum";
-  EXPECT_EQ("ok", query(storeFile, "PRAGMA integrity_check"));
-  EXPECT_EQ("48", get(kInit, "MEMSIZE"));
-  // Now checked: one damaged byte of the table's page is refused.
-  auto bytes = readBytes(storeFile);
-  bytes.at(2 * kPageSize - 100) ^= 1;
-  writeBytes(storeFile, bytes);
-  EXPECT_EQ(DBIERR_STORE_DAMAGED, set(kInit, "MEMSIZE", "56"));
-}
-
-TEST_F(StoreSafetyTest, DamagedEarlierStoreIsRefusedAtItsFirstChange) {
-  makeEarlierStore(storeFile);
-  damageIndexEntry(storeFile, "entries_by_parent");
-  const auto damaged = readBytes(storeFile);
-  EXPECT_EQ(DBIERR_STORE_DAMAGED, set(kInit, "MEMSIZE", "48"));
-  EXPECT_EQ(damaged, readBytes(storeFile));
 }
 
 // Each node's entries as the callers read them, or the status that ended the reading.
@@ -210,6 +176,85 @@ std::vector<Entry> readNode(EngineLibrary &engine, const char *node, DBIResult &
   if (status == DBIERR_EOF) status = DBIERR_NONE;
   if (cursor) engine.closeCursor(&cursor);
   return entries;
+}
+
+// A store made by an earlier engine (no page checksums, no second index; or pages checked
+// without their numbers) is checked whole and converted by its writer before it is
+// published, and reads as it did; its first change adds the second index.
+TEST_F(StoreSafetyTest, EarlierStoreIsConvertedByItsWriterAndReadsAsBefore) {
+  const auto values = list(kInit);
+  for (const bool checksums : {false, true}) {
+    SCOPED_TRACE(checksums ? "pages checked without their numbers" : "no page checksums");
+    makeEarlierStore(storeFile);
+    if (checksums) makeEarlierCheckedStore(storeFile);
+    ASSERT_EQ(checksums ? 8 : 0, readBytes(storeFile).at(20));
+    unpublish(storeFile);
+
+    EXPECT_EQ(values, list(kInit));
+    EXPECT_EQ(12, readBytes(storeFile).at(20)) << "every page numbered and checked";
+    EXPECT_EQ("ok", query(storeFile, "PRAGMA integrity_check"));
+    EXPECT_EQ(DBIERR_NONE, set(kInit, "MEMSIZE", "48"));
+    EXPECT_EQ("entries_check",
+              query(storeFile, "SELECT name FROM sqlite_master WHERE name = 'entries_check'"));
+    EXPECT_EQ("48", get(kInit, "MEMSIZE"));
+    // Now checked: one damaged byte of the table's page is refused.
+    auto bytes = readBytes(storeFile);
+    bytes.at(2 * kPageSize - 100) ^= 1;
+    writeBytes(storeFile, bytes);
+    EXPECT_EQ(DBIERR_STORE_DAMAGED, set(kInit, "MEMSIZE", "56"));
+    fs::remove(storeFile);
+    EXPECT_EQ(DBIERR_NONE, set(kInit, "MEMSIZE", "32"));
+  }
+}
+
+TEST_F(StoreSafetyTest, DamagedEarlierStoreIsRefusedByItsWriter) {
+  makeEarlierStore(storeFile);
+  damageIndexEntry(storeFile, "entries_by_parent");
+  unpublish(storeFile);
+  const auto damaged = readBytes(storeFile);
+  EXPECT_EQ(DBIERR_STORE_DAMAGED, set(kInit, "MEMSIZE", "48"));
+  EXPECT_EQ(damaged, readBytes(storeFile));
+}
+
+// A page cut short, or a whole page (with its checksum) copied over another, in the store
+// or in its published copy: damage, never zeros or another page's entries.
+TEST_F(StoreSafetyTest, PageCutShortOrMovedIsDamage) {
+  const auto sound = readBytes(storeFile);
+  const fs::path copy = storeFolder / "published" / storeFile.filename();
+  ASSERT_GE(sound.size(), std::size_t{4} * kPageSize);
+  const struct {
+    const char *what;
+    std::function<std::string(std::string)> damage;
+  } damages[] = {
+      {"the file cut short in its second page, which becomes its last",
+       [](std::string bytes) { return bytes.substr(0, kPageSize * 3 / 2); }},
+      {"every page after the first moved one place",
+       [](std::string bytes) {
+         std::rotate(bytes.begin() + kPageSize, bytes.begin() + 2 * kPageSize, bytes.end());
+         return bytes;
+       }},
+  };
+  for (const auto &damage : damages) {
+    SCOPED_TRACE(damage.what);
+    // In the store: its writer publishes nothing of it and changes nothing.
+    writeBytes(storeFile, damage.damage(sound));
+    unpublish(storeFile);
+    EXPECT_EQ(DBIERR_STORE_DAMAGED, set(kInit, "MEMSIZE", "48"));
+    EXPECT_EQ(damage.damage(sound), readBytes(storeFile));
+    // In the published copy: every reading that meets it fails.
+    writeBytes(storeFile, sound);
+    unpublish(storeFile);
+    ASSERT_EQ("32", get(kInit, "MEMSIZE"));
+    writeBytes(copy, damage.damage(readBytes(copy)));
+    DBIResult status = engine.init(DBI_INTERFACE_VERSION, nullptr);
+    if (status == DBIERR_NONE) {
+      for (const char *node : {kInit, "\\DRIVERS\\TABLE\\TABLE CREATE\\", "\\SYSTEM\\FORMATS\\"})
+        if (status == DBIERR_NONE) readNode(engine, node, status);
+      EXPECT_EQ(DBIERR_NONE, engine.exit());
+    }
+    EXPECT_EQ(DBIERR_STORE_DAMAGED, status);
+    unpublish(storeFile);
+  }
 }
 
 // One damaged byte at every offset of the default store, read through the engine and
@@ -237,6 +282,8 @@ TEST_F(StoreSafetyTest, NoDamagedByteIsReadAsAValueOrChanged) {
     auto bytes = pristine;
     bytes[offset] = static_cast<char>(bytes[offset] ^ (offset % 2 == 0 ? 0x01 : 0x80));
     writeBytes(storeFile, bytes);
+    // Published again by the next start, each page checked on the way.
+    unpublish(storeFile);
     const DBIResult started = engine.init(DBI_INTERFACE_VERSION, nullptr);
     if (started != DBIERR_NONE) {
       EXPECT_EQ(DBIERR_STORE_DAMAGED, started) << "byte " << offset;
@@ -260,84 +307,6 @@ TEST_F(StoreSafetyTest, NoDamagedByteIsReadAsAValueOrChanged) {
   }
   EXPECT_EQ(0, readAsValues);
   EXPECT_EQ(0, changedOnDamage);
-}
-
-// The queue's ticket counter: the last ticket given out.
-std::int64_t lastTicket(int queue) {
-  std::int64_t counter = 0;
-  return ::pread(queue, &counter, sizeof counter, 0) == sizeof counter ? counter : -1;
-}
-
-// Waits until a ticket after `before` is held in the sessions' line of the queue: a
-// writer has joined it.
-void awaitSessionTicketAfter(int queue, std::int64_t before) {
-  constexpr off_t kSessionsLine = off_t{2} << 40;
-  for (;;) {
-    const std::int64_t ticket = lastTicket(queue);
-    struct flock probe {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = kSessionsLine + ticket;
-    probe.l_len = 1;
-    if (ticket != before && ::fcntl(queue, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK)
-      return;
-    std::this_thread::yield();
-  }
-}
-
-TEST_F(StoreSafetyTest, WritersWaitingForTheLockGetItInTheOrderTheyCame) {
-  constexpr int kWriters = 4;
-  // Each writer has the engine started and its cursor on the entry, then changes it when
-  // told to: one after the other, each some time after the one before.
-  std::vector<std::unique_ptr<Signal>> ready;
-  std::vector<std::unique_ptr<Signal>> go;
-  std::vector<std::unique_ptr<ChildProcess>> writers;
-  for (int i = 0; i < kWriters; ++i) {
-    ready.push_back(std::make_unique<Signal>());
-    go.push_back(std::make_unique<Signal>());
-    writers.push_back(std::make_unique<ChildProcess>([&, i] {
-      if (engine.init(DBI_INTERFACE_VERSION, nullptr) != DBIERR_NONE) return 1;
-      hDBICur cursor = nullptr;
-      CFGDesc record;
-      if (openAt(kInit, "MEMSIZE", cursor, record) != DBIERR_NONE) return 2;
-      ready[i]->raise();
-      if (!go[i]->awaitRaised()) return 3;
-      std::strcpy(record.szValue, std::to_string(100 + i).c_str());
-      const DBIResult status = engine.modifyRecord(cursor, &record, 0);
-      engine.closeCursor(&cursor);
-      engine.exit();
-      return status == DBIERR_NONE ? 0 : 10 + (status & 0xff);
-    }));
-    ASSERT_TRUE(ready[i]->awaitRaised());
-  }
-  // Another program holds the store's write lock until told to let go.
-  Signal held;
-  Signal letGo;
-  ChildProcess holder([&] {
-    sqlite3 *db = nullptr;
-    sqlite3_open(storeFile.c_str(), &db);
-    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return 1;
-    held.raise();
-    letGo.awaitRaised();
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    return 0;
-  });
-  ASSERT_TRUE(held.awaitRaised());
-  const int queue = ::open((storeFile.string() + "-queue").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(queue, 0);
-  for (int i = 0; i < kWriters; ++i) {
-    const std::int64_t before = lastTicket(queue);
-    go[i]->raise();
-    // The writer is in the queue before the next one comes.
-    awaitSessionTicketAfter(queue, before);
-  }
-  ::close(queue);
-  letGo.raise();
-  EXPECT_EQ(0, holder.wait());
-  for (auto &writer : writers) EXPECT_EQ(0, writer->wait());
-  // Each one came after the one before and committed after it: the last one's stays.
-  EXPECT_EQ(std::to_string(100 + kWriters - 1), get(kInit, "MEMSIZE"));
 }
 
 TEST_F(StoreSafetyTest, StartKilledWhileMakingTheStoreLeavesNothingBehind) {
