@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdio>
 
-#include "Engine.h"
+#include "LinkStatuses.h"
 
 namespace dbe {
 namespace {

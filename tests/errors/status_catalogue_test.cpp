@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "Engine.h"
+#include "LinkStatuses.h"
 #include "Exceptions.h"
 #include "StatusCatalogue.h"
 
