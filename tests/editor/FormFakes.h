@@ -155,7 +155,8 @@ class FakeMessageBoxes : public platform::MessageBoxes {
   struct Shown {
     std::string caption, text;  // UTF-8
     bool cursorOverridden;
-    std::string details;  // empty when the box has none
+    std::string details;       // empty when the box has none
+    bool information = false;  // an information box, not an error
   };
   std::vector<Shown> shown;
   void showError(const std::string& caption, const std::string& text) override {
@@ -164,6 +165,9 @@ class FakeMessageBoxes : public platform::MessageBoxes {
   void showErrorWithDetails(const std::string& caption, const std::string& text,
                             const std::string& details) override {
     shown.push_back({caption, text, QApplication::overrideCursor() != nullptr, details});
+  }
+  void showInformation(const std::string& caption, const std::string& text) override {
+    shown.push_back({caption, text, QApplication::overrideCursor() != nullptr, {}, true});
   }
 };
 

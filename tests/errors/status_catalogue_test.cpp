@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "LinkStatuses.h"
 #include "Exceptions.h"
+#include "LinkStatuses.h"
 #include "StatusCatalogue.h"
 
 namespace {
