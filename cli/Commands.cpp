@@ -70,6 +70,7 @@ settings::ChangeOptions OptionsOf(const Command& command) {
   settings::ChangeOptions options;
   for (const SetPair& pair : command.expected) options.expected.push_back({pair.row, pair.value});
   options.checkOnly = command.check;
+  options.findSession = command.json;
   return options;
 }
 

@@ -116,8 +116,11 @@ ChangeOutcome ChangeValues(EngineServices& engine, const Rows& rows, const Setti
     }
     if (outcome.changed.empty()) return outcome;
     outcome.stored = true;
+    if (!options.findSession) return outcome;
     try {
+      dbe::HeldSessionScope reading(engine.session);  // one engine start for every node
       outcome.session = OwnSessionOf(engine, outcome.changed);
+      reading.commit();
     } catch (const std::exception&) {
       // Stored all the same; only its history session is not known.
     }
@@ -127,7 +130,12 @@ ChangeOutcome ChangeValues(EngineServices& engine, const Rows& rows, const Setti
 
 ChangeOutcome RevertSession(EngineServices& engine, std::int64_t id, bool force, bool isWinNT) {
   const std::string name = "session " + std::to_string(id);
-  const std::optional<HistorySession> session = ReadHistorySession(engine.walk, id);
+  std::optional<HistorySession> session;
+  {
+    dbe::HeldSessionScope reading(engine.session);
+    session = ReadHistorySession(engine.walk, id);
+    reading.commit();
+  }
   if (!session) throw std::runtime_error("the history holds no " + name);
   Rows rows;
   ValueTable values;
@@ -152,6 +160,7 @@ ChangeOutcome RevertSession(EngineServices& engine, std::int64_t id, bool force,
     leftBySession.emplace_back(row, change.after);
   }
   ChangeOptions options;
+  options.findSession = true;
   if (!force) {
     options.checkInSession = [&](dbe::ConfigAccess& config) {
       std::string changedSince;

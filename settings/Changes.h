@@ -47,7 +47,8 @@ struct Expectation {
 
 struct ChangeOptions {
   std::vector<Expectation> expected;
-  bool checkOnly = false;  // every check, nothing stored
+  bool checkOnly = false;    // every check, nothing stored
+  bool findSession = false;  // look up the history session of the change stored
   // A further check inside the session, before anything is sent; throws to refuse.
   std::function<void(dbe::ConfigAccess&)> checkInSession;
 };
