@@ -94,8 +94,8 @@ ChangeOutcome ChangeValues(EngineServices& engine, const Rows& rows, const Setti
 // program does not set. Throws with the reason, having stored nothing.
 ChangeOutcome RevertSession(EngineServices& engine, std::int64_t id, bool force, bool isWinNT);
 
-// Whether the history session of the change just stored can be looked up: the process's
-// ids, read once.
+// After a commit: the history session of the change just stored (`changed`), found by
+// this process's id and user id (see OwnHistorySession); nothing when none is found.
 std::optional<std::int64_t> OwnSessionOf(EngineServices& engine,
                                          const std::vector<ValueChange>& changed);
 
