@@ -3,38 +3,17 @@
 #include "Arguments.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <optional>
 
+#include "CommandTable.h"
 #include "Utf8Text.h"
 
 namespace cli {
 namespace {
 
 constexpr const char* kStandardInput = "/dev/stdin";
-
-enum class Option { None, Verbose, Json };
-
-constexpr std::size_t kAnyNumber = static_cast<std::size_t>(-1);
-
-struct CommandShape {
-  CommandKind kind;
-  std::size_t minOperands;
-  std::size_t maxOperands;
-  Option option;  // the one option the command takes
-};
-
-const std::map<std::string, CommandShape>& Commands() {
-  static const std::map<std::string, CommandShape> commands = {
-      {"list", {CommandKind::List, 0, 0, Option::Json}},
-      {"get", {CommandKind::Get, 1, 1, Option::None}},
-      {"set", {CommandKind::Set, 2, kAnyNumber, Option::Verbose}},
-      {"export", {CommandKind::Export, 0, 1, Option::None}},
-      {"import", {CommandKind::Import, 1, 1, Option::Verbose}},
-      {"diff", {CommandKind::Diff, 1, 1, Option::None}},
-  };
-  return commands;
-}
 
 // The options every command takes, and those of one command.
 const std::map<std::string, CommandKind>& AnswerOptions() {
@@ -47,33 +26,42 @@ const std::map<std::string, CommandKind>& AnswerOptions() {
   return options;
 }
 
-Option CommandOption(const std::string& argument) {
-  if (argument == "-v" || argument == "--verbose") return Option::Verbose;
-  if (argument == "--json") return Option::Json;
-  return Option::None;
-}
-
 // An argument that reads as an option: a "-" alone is an operand (standard input or
 // output).
 bool LooksLikeOption(const std::string& argument) {
   return argument.size() > 1 && argument[0] == '-';
 }
 
+// One option as given, with its argument when it takes one.
+struct GivenOption {
+  std::string spelling;
+  std::string argument;
+};
+
 // The arguments split at the first "--": options before it, operands after it and every
-// argument before it that is not an option.
+// argument before it that is not an option. An option that takes an argument takes the
+// next one, whatever it is.
 struct SplitArguments {
-  std::vector<std::string> options;
+  std::vector<GivenOption> options;
   std::vector<std::string> words;  // the command's name first, then its operands
 };
 
 SplitArguments Split(const std::vector<std::string>& arguments) {
   SplitArguments split;
   bool optionsEnded = false;
-  for (const std::string& argument : arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
     if (!optionsEnded && argument == "--") {
       optionsEnded = true;
     } else if (!optionsEnded && LooksLikeOption(argument)) {
-      split.options.push_back(argument);
+      const OptionSpec* option = FindOption(argument);
+      if (option != nullptr && option->argument != nullptr) {
+        if (i + 1 == arguments.size())
+          throw UsageError("option '" + argument + "' needs " + option->argument);
+        split.options.push_back({argument, arguments[++i]});
+      } else {
+        split.options.push_back({argument, {}});
+      }
     } else {
       split.words.push_back(argument);
     }
@@ -85,17 +73,18 @@ std::string OperandCount(std::size_t count) {
   return count == 1 ? "1 operand" : std::to_string(count) + " operands";
 }
 
-void CheckOperandCount(const std::string& name, const CommandShape& shape, std::size_t count) {
-  if (shape.maxOperands == kAnyNumber) {
+void CheckOperandCount(const CommandSpec& command, std::size_t count) {
+  const std::string name = command.name;
+  if (command.maxOperands == kAnyNumber) {
     // set: KEY VALUE pairs
-    if (count >= shape.minOperands && count % 2 == 0) return;
+    if (count >= command.minOperands && count % 2 == 0) return;
     throw UsageError("'" + name + "' takes KEY VALUE pairs, not " + OperandCount(count));
   }
-  if (count >= shape.minOperands && count <= shape.maxOperands) return;
+  if (count >= command.minOperands && count <= command.maxOperands) return;
   const std::string wanted =
-      shape.minOperands == shape.maxOperands
-          ? OperandCount(shape.minOperands)
-          : OperandCount(shape.minOperands) + " or " + std::to_string(shape.maxOperands);
+      command.minOperands == command.maxOperands
+          ? OperandCount(command.minOperands)
+          : OperandCount(command.minOperands) + " or " + std::to_string(command.maxOperands);
   throw UsageError("'" + name + "' takes " + wanted + ", not " + std::to_string(count));
 }
 
@@ -141,9 +130,9 @@ std::vector<SetPair> SetPairs(const std::vector<std::string>& operands, bool isW
 }
 
 // Help or version when any option asks for it, the first one asked winning.
-std::optional<CommandKind> AnswerAskedFor(const std::vector<std::string>& options) {
-  for (const std::string& option : options) {
-    const auto answer = AnswerOptions().find(option);
+std::optional<CommandKind> AnswerAskedFor(const std::vector<GivenOption>& options) {
+  for (const GivenOption& option : options) {
+    const auto answer = AnswerOptions().find(option.spelling);
     if (answer != AnswerOptions().end()) return answer->second;
   }
   return std::nullopt;
@@ -151,24 +140,74 @@ std::optional<CommandKind> AnswerAskedFor(const std::vector<std::string>& option
 
 // An option that no command takes; short options are not combined ("-vV" is one unknown
 // option), so each is named as it was given.
-void RefuseUnknownOptions(const std::vector<std::string>& options) {
-  for (const std::string& option : options) {
-    if (AnswerOptions().contains(option) || CommandOption(option) != Option::None) continue;
+void RefuseUnknownOptions(const std::vector<GivenOption>& options) {
+  for (const GivenOption& given : options) {
+    const std::string& option = given.spelling;
+    if (AnswerOptions().contains(option) || FindOption(option) != nullptr) continue;
     const bool combined = option.size() > 2 && option[1] != '-';
     throw UsageError("unknown option '" + option + "'" +
                      (combined ? " (short options are given one at a time)" : ""));
   }
 }
 
-void ApplyOptions(const std::string& name, const CommandShape& shape,
-                  const std::vector<std::string>& options, Command& command) {
-  for (const std::string& option : options) {
-    const Option given = CommandOption(option);
-    if (given == Option::None) throw UsageError("unknown option '" + option + "'");
-    if (given != shape.option) throw UsageError("'" + name + "' takes no option '" + option + "'");
-    if (given == Option::Verbose) command.verbose = true;
-    if (given == Option::Json) command.json = true;
+std::int64_t PositiveNumber(const std::string& text, const std::string& what) {
+  std::int64_t number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size() || number <= 0)
+    throw UsageError(what + " takes a positive number, not '" + text + "'");
+  return number;
+}
+
+// --expect KEY=VALUE: the key checked as set's keys are; each key once.
+SetPair Expectation(const std::string& text, bool isWinNT, const std::vector<SetPair>& earlier) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string::npos)
+    throw UsageError("'--expect' takes KEY=VALUE, not '" + text + "'");
+  SetPair pair{&EngineRow(text.substr(0, equals), isWinNT),
+               platform::ValidUtf8(text.substr(equals + 1))};
+  for (const SetPair& other : earlier)
+    if (other.row == pair.row)
+      throw UsageError("key '" + std::string(pair.row->key) + "' expected twice");
+  return pair;
+}
+
+void ApplyOptions(const CommandSpec& spec, const std::vector<GivenOption>& options, bool isWinNT,
+                  Command& command) {
+  const std::string name = spec.name;
+  for (const GivenOption& given : options) {
+    const OptionSpec* option = FindOption(given.spelling);
+    if (option == nullptr) throw UsageError("unknown option '" + given.spelling + "'");
+    if (std::find(spec.options.begin(), spec.options.end(), option->option) == spec.options.end())
+      throw UsageError("'" + name + "' takes no option '" + given.spelling + "'");
+    switch (option->option) {
+      case Option::Verbose:
+        command.verbose = true;
+        break;
+      case Option::Json:
+        command.json = true;
+        break;
+      case Option::Check:
+        command.check = true;
+        break;
+      case Option::Force:
+        command.force = true;
+        break;
+      case Option::Last:
+        command.last = PositiveNumber(given.argument, "'-n'");
+        break;
+      case Option::Expect:
+        command.expected.push_back(Expectation(given.argument, isWinNT, command.expected));
+        break;
+    }
   }
+}
+
+// The address a `log` KEY stands for: a settings-file key's, or "\NODE\;ENTRY" as given.
+std::string LogKeyAddress(const std::string& key) {
+  if (const settings::CatalogueRow* row = settings::FindByKey(key))
+    return std::string(row->address);
+  if (key.size() > 1 && key.front() == '\\' && key.find(';') != std::string::npos) return key;
+  throw UsageError("unknown key '" + key + "'");
 }
 
 }  // namespace
@@ -183,13 +222,13 @@ Command ParseArguments(const std::vector<std::string>& arguments, bool isWinNT) 
   RefuseUnknownOptions(split.options);
   if (split.words.empty()) throw UsageError("no command given");
   const std::string& name = split.words[0];
-  const auto shape = Commands().find(name);
-  if (shape == Commands().end()) throw UsageError("unknown command '" + name + "'");
-  ApplyOptions(name, shape->second, split.options, command);
+  const CommandSpec* spec = FindCommand(name);
+  if (spec == nullptr) throw UsageError("unknown command '" + name + "'");
+  ApplyOptions(*spec, split.options, isWinNT, command);
   const std::vector<std::string> operands(split.words.begin() + 1, split.words.end());
-  CheckOperandCount(name, shape->second, operands.size());
+  CheckOperandCount(*spec, operands.size());
 
-  command.kind = shape->second.kind;
+  command.kind = spec->kind;
   switch (command.kind) {
     case CommandKind::Get:
       command.row = &EngineRow(operands[0], isWinNT);
@@ -203,6 +242,12 @@ Command ParseArguments(const std::vector<std::string>& arguments, bool isWinNT) 
     case CommandKind::Import:
     case CommandKind::Diff:
       command.file = operands[0] == "-" ? kStandardInput : operands[0];
+      break;
+    case CommandKind::Log:
+      if (!operands.empty()) command.key = LogKeyAddress(operands[0]);
+      break;
+    case CommandKind::Revert:
+      command.session = PositiveNumber(operands[0], "'revert'");
       break;
     case CommandKind::Help:
     case CommandKind::Version:

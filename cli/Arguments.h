@@ -4,6 +4,8 @@
 // against the catalogue before the engine is touched.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,9 +14,9 @@
 
 namespace cli {
 
-enum class CommandKind { Help, Version, List, Get, Set, Export, Import, Diff };
+enum class CommandKind { Help, Version, List, Get, Set, Export, Import, Diff, Log, Revert };
 
-// One value `set` is to store.
+// One value `set` is to store, or (--expect) to find.
 struct SetPair {
   const settings::CatalogueRow* row = nullptr;
   std::string value;  // UTF-8
@@ -24,11 +26,17 @@ struct Command {
   CommandKind kind = CommandKind::Help;
   const settings::CatalogueRow* row = nullptr;  // get
   std::vector<SetPair> pairs;                   // set: in the order given, each key once
+  std::vector<SetPair> expected;                // set --expect KEY=VALUE
   // export (empty: standard output), import, diff ("/dev/stdin" for -); the file
   // system's bytes
   std::string file;
-  bool verbose = false;  // import, set: print the keys changed
-  bool json = false;     // list: one JSON object
+  bool verbose = false;              // import, set: print the keys changed
+  bool json = false;                 // list, set, import, diff, log: one JSON document
+  bool check = false;                // set --check: every check, nothing stored
+  std::string key;                   // log: only the changes of this address (empty: all)
+  std::optional<std::int64_t> last;  // log -n: only the last N sessions
+  std::int64_t session = 0;          // revert: the session to undo
+  bool force = false;                // revert --force
 };
 
 // A command line that names no command, an unknown command, option or key, or has the

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "AnsiText.h"
+#include "Changes.h"
 #include "JsonText.h"
 #include "MemoryProfile.h"
 #include "Messages.h"
@@ -27,7 +28,7 @@ std::string Lines(const settings::Rows& rows, const settings::SettingValues& val
   for (const settings::CatalogueRow* row : rows) {
     if (withKeys) lines += std::string(row->key) + "=";
     const std::string value = values.value(*row);
-    lines += (toTerminal ? TerminalText(value) : value) + "\n";
+    lines += (toTerminal ? PersonText(value) : value) + "\n";
   }
   return lines;
 }
@@ -41,49 +42,69 @@ std::string Json(const settings::Rows& rows, const settings::SettingValues& valu
   return object + "\n}\n";
 }
 
-std::string List(const Command& command, CommandServices& services) {
-  const settings::Rows rows = settings::EngineTransferRows(services.isWinNT);
-  settings::ValueTable values;
-  settings::EngineToValues(services.config, rows, values);
-  return command.json ? Json(rows, values) : Lines(rows, values, true, services.toTerminal);
-}
-
-std::string Get(const Command& command, CommandServices& services) {
-  const settings::Rows rows{command.row};
-  settings::ValueTable values;
-  settings::EngineToValues(services.config, rows, values);
-  return Lines(rows, values, false, services.toTerminal);
-}
-
-// The keys, one a line, of the rows whose value the engine holds differently from
-// `wanted` (the values as checked for the engine).
-std::string ChangedKeys(CommandServices& services, const settings::Rows& rows,
-                        const std::vector<std::string>& wanted) {
-  TextTable held;
-  settings::EngineToValues(services.config, rows, held);
-  std::string keys;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (platform::toAnsi(held.value(*rows[i])) != wanted[i])
-      keys += std::string(rows[i]->key) + "\n";
+// What set and import answer: with -v the keys changed, one a line; with --json one
+// object with whether a session was stored, each value changed, and the history
+// session's id.
+std::string ChangeAnswer(const Command& command, const settings::ChangeOutcome& outcome) {
+  if (command.json) {
+    std::string changed;
+    for (const settings::ValueChange& change : outcome.changed) {
+      changed += std::string(changed.empty() ? "" : ", ") +
+                 "{\"key\": " + JsonString(change.row->key) +
+                 ", \"old\": " + JsonString(platform::fromAnsi(change.before)) +
+                 ", \"new\": " + JsonString(platform::fromAnsi(change.after)) + "}";
+    }
+    return std::string("{\"stored\": ") + (outcome.stored ? "true" : "false") + ", \"changed\": [" +
+           changed +
+           "], \"session\": " + (outcome.session ? std::to_string(*outcome.session) : "null") +
+           "}\n";
   }
+  std::string keys;
+  if (command.verbose)
+    for (const settings::ValueChange& change : outcome.changed)
+      keys += std::string(change.row->key) + "\n";
   return keys;
 }
 
-// Every pair in the command's one engine session: all values are checked before the
-// first is sent, and the session's stop stores them together or none.
-std::string Set(const Command& command, CommandServices& services) {
+settings::ChangeOptions OptionsOf(const Command& command) {
+  settings::ChangeOptions options;
+  for (const SetPair& pair : command.expected) options.expected.push_back({pair.row, pair.value});
+  options.checkOnly = command.check;
+  options.findSession = command.json;
+  return options;
+}
+
+}  // namespace
+
+CommandOutput RunList(const Command& command, CommandServices& services) {
+  const settings::Rows rows = settings::EngineTransferRows(services.isWinNT);
+  settings::ValueTable values;
+  settings::ReadValues(services.engine, rows, values);
+  return {command.json ? Json(rows, values) : Lines(rows, values, true, services.toTerminal)};
+}
+
+CommandOutput RunGet(const Command& command, CommandServices& services) {
+  const settings::Rows rows{command.row};
+  settings::ValueTable values;
+  settings::ReadValues(services.engine, rows, values);
+  return {Lines(rows, values, false, services.toTerminal)};
+}
+
+// Every pair in one engine session: all values are checked before the first is sent,
+// and the session's stop stores them together or none.
+CommandOutput RunSet(const Command& command, CommandServices& services) {
   settings::Rows rows;
   TextTable values;
   for (const SetPair& pair : command.pairs) {
     rows.push_back(pair.row);
     values.show(*pair.row, pair.value);
   }
-  settings::CheckFalseTrueWords(rows, values);  // the same words and message as import
-  const std::string changed =
-      command.verbose ? ChangedKeys(services, rows, settings::EngineValues(rows, values)) : "";
-  settings::ValuesToEngine(services.config, rows, values);
-  return changed;
+  const settings::ChangeOutcome outcome =
+      settings::ChangeValues(services.engine, rows, values, OptionsOf(command));
+  return {ChangeAnswer(command, outcome), false, outcome.stored};
 }
+
+namespace {
 
 // The settings file's rows the engine of this platform does not hold (the other platform's
 // shared-memory location) keep what the file holds, or are empty in a new file, so that
@@ -113,18 +134,20 @@ std::string Export(const Command& command, CommandServices& services) {
     throw std::runtime_error("cannot export to " + settings::FileNameText(command.file) +
                              ": it is not a regular file; give - for standard output");
   }
-  if (!command.file.empty()) RefuseStoreAsTarget(services.files, services.storePath, command.file);
   const settings::Rows rows = settings::FileTransferRows();
   settings::ValueTable values;
   KeepOtherPlatformKeys(command, services, rows, values);
-  settings::EngineToValues(services.config, settings::EngineTransferRows(services.isWinNT), values);
+  // The engine first: a store it does not take as its own is its own failure.
+  settings::ReadValues(services.engine, settings::EngineTransferRows(services.isWinNT), values);
+  if (!command.file.empty()) RefuseStoreAsTarget(services.files, services.storePath, command.file);
   if (!command.file.empty()) {
     settings::ValuesToFile(services.profile, command.file, rows, values);
     return {};
   }
   MemoryProfile text;
   settings::ValuesToFile(text, "-", rows, values);
-  return text.text();
+  // The file's bytes, except on a terminal, where a value cannot command it.
+  return services.toTerminal ? MessageForTerminal(text.text()) : text.text();
 }
 
 std::string Joined(const std::vector<std::string>& keys) {
@@ -184,106 +207,55 @@ void ReadImportFile(const Command& command, CommandServices& services, const set
   settings::CheckFalseTrueWords(rows, values);
 }
 
+}  // namespace
+
+CommandOutput RunExport(const Command& command, CommandServices& services) {
+  return {Export(command, services)};
+}
+
 // What Read Ini then Set Config would store, except that the file's values pass the same
 // checks as `set`: a FALSE/TRUE setting's word in any letter case is stored in capitals,
 // anything else is refused.
-std::string Import(const Command& command, CommandServices& services) {
+CommandOutput RunImport(const Command& command, CommandServices& services) {
   const settings::Rows rows = settings::EngineTransferRows(services.isWinNT);
   TextTable values;
   ReadImportFile(command, services, rows, values);
-  const std::string changed =
-      command.verbose ? ChangedKeys(services, rows, settings::EngineValues(rows, values)) : "";
-  settings::ValuesToEngine(services.config, rows, values);
-  return changed;
+  const settings::ChangeOutcome outcome =
+      settings::ChangeValues(services.engine, rows, values, OptionsOf(command));
+  return {ChangeAnswer(command, outcome), false, outcome.stored};
 }
 
-// A value for diff's lines: in double quotes, so that blanks at its ends show, with a
-// quote or a backslash in it escaped by a backslash.
-std::string Quoted(std::string_view value) {
-  std::string quoted = "\"";
-  for (const char c : value) {
-    if (c == '"' || c == '\\') quoted += '\\';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
-// KEY: "engine-value" -> "file-value" for each value that import would change.
-CommandOutput Diff(const Command& command, CommandServices& services) {
+// KEY: "engine-value" -> "file-value" for each value that import would change: import's
+// own change, checked and stored nothing.
+CommandOutput RunDiff(const Command& command, CommandServices& services) {
   const settings::Rows rows = settings::EngineTransferRows(services.isWinNT);
   TextTable fileValues;
   ReadImportFile(command, services, rows, fileValues);
-  const std::vector<std::string> wanted = settings::EngineValues(rows, fileValues);
-  TextTable held;
-  settings::EngineToValues(services.config, rows, held);
+  settings::ChangeOptions checkOnly;
+  checkOnly.checkOnly = true;
+  const settings::ChangeOutcome outcome =
+      settings::ChangeValues(services.engine, rows, fileValues, checkOnly);
   CommandOutput output;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const std::string engineValue = held.value(*rows[i]);
-    if (platform::toAnsi(engineValue) == wanted[i]) continue;
-    output.text += std::string(rows[i]->key) + ": " + Quoted(engineValue) + " -> " +
-                   Quoted(platform::fromAnsi(wanted[i])) + "\n";
-    output.differences = true;
+  output.differences = !outcome.changed.empty();
+  if (command.json) {
+    std::string changes;
+    for (const settings::ValueChange& change : outcome.changed) {
+      changes += std::string(changes.empty() ? "" : ", ") +
+                 "{\"key\": " + JsonString(change.row->key) +
+                 ", \"engine\": " + JsonString(platform::fromAnsi(change.before)) +
+                 ", \"file\": " + JsonString(platform::fromAnsi(change.after)) + "}";
+    }
+    output.text = "{\"changes\": [" + changes + "]}\n";
+    return output;
+  }
+  for (const settings::ValueChange& change : outcome.changed) {
+    output.text += std::string(change.row->key) + ": " +
+                   PersonText(platform::fromAnsi(change.before), true) + " -> " +
+                   PersonText(platform::fromAnsi(change.after), true) + "\n";
   }
   return output;
 }
 
-}  // namespace
-
-CommandOutput RunCommand(const Command& command, CommandServices& services) {
-  switch (command.kind) {
-    case CommandKind::Help:
-    case CommandKind::Version:
-      break;  // answered before the engine is started
-    case CommandKind::List:
-      return {List(command, services)};
-    case CommandKind::Get:
-      return {Get(command, services)};
-    case CommandKind::Set:
-      return {Set(command, services)};
-    case CommandKind::Export:
-      return {Export(command, services)};
-    case CommandKind::Import:
-      return {Import(command, services)};
-    case CommandKind::Diff:
-      return Diff(command, services);
-  }
-  return {};
-}
-
 std::string VersionText() { return "ravelstone-cli " RAVELSTONE_VERSION "\n"; }
-
-std::string HelpText() {
-  return R"(Usage: ravelstone-cli [OPTION...] COMMAND [OPERAND...]
-Views and changes the database engine's persistent configuration, and moves it
-to and from a settings file, without a display.
-
-Commands:
-  list [--json]        every setting the engine holds, KEY=value (or JSON)
-  get KEY              print one value
-  set [-v] KEY VALUE [KEY VALUE...]
-                       store the values given, all of them or none
-  export [FILE|-]      the engine's values as a settings file, all 27 keys (-: output)
-  import [-v] FILE|-   store a settings file's 26 values, all of them or none
-  diff FILE|-          what import would change: KEY: "engine-value" -> "file-value"
-
-Options:
-  -v, --verbose        import, set: print the key of each value that changed
-  -h, --help           this text
-  -V, --version        the program's version
-  --                   the arguments after it are operands
-
-Exit status: 0 done (diff: no differences); 1 a failure (its message on standard
-error; for the engine's, what the status means, its cause and what to do), a refused
-value included; 2 a usage error (unknown command, option or key, wrong number of
-operands); 3 diff found differences.
-
-Example: copy one machine's configuration to another
-  ravelstone-cli export site.INI        (on the first machine)
-  ravelstone-cli diff site.INI          (on the second: what would change)
-  ravelstone-cli import site.INI        (on the second)
-
-Keys, value checks and every rule in full: man ravelstone-cli
-)";
-}
 
 }  // namespace cli

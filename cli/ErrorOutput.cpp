@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "TerminalText.h"
+
 namespace cli {
 
 void PrintError(const std::string& text) {
-  const std::string line = kMessagePrefix + text + '\n';
+  // Escaped whatever standard error is: a message may quote a value or an argument.
+  const std::string line = kMessagePrefix + MessageForTerminal(text) + '\n';
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 

@@ -10,12 +10,12 @@ std::string MemoryProfile::readString(const std::string&, const std::string& sec
   return platform::profileRead(text_, section, key, defaultValue);
 }
 
-bool MemoryProfile::writeString(const std::string&, const std::string& section,
-                                const std::string& key, const std::string& value) {
-  std::optional<std::string> written = platform::profileWrite(text_, section, key, value);
-  if (!written) return false;
+platform::ProfileWriteResult MemoryProfile::writeEntries(
+    const std::string&, const std::vector<platform::ProfileEntry>& entries) {
+  std::optional<std::string> written = platform::profileWriteAll(text_, entries);
+  if (!written) return {false, 0};
   text_ = std::move(*written);
-  return true;
+  return {true, 0};
 }
 
 }  // namespace cli

@@ -14,8 +14,9 @@ class MemoryProfile : public platform::ProfileFile {
  public:
   std::string readString(const std::string& path, const std::string& section,
                          const std::string& key, const std::string& defaultValue) const override;
-  bool writeString(const std::string& path, const std::string& section, const std::string& key,
-                   const std::string& value) override;
+  // Every entry set in one replace of the text, or none.
+  platform::ProfileWriteResult writeEntries(
+      const std::string& path, const std::vector<platform::ProfileEntry>& entries) override;
   const std::string& text() const { return text_; }
 
  private:

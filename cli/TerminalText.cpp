@@ -43,13 +43,14 @@ bool StartsWithC1Control(std::string_view text) {
          static_cast<unsigned char>(text[1]) >= 0x80 && static_cast<unsigned char>(text[1]) <= 0x9F;
 }
 
-}  // namespace
-
-std::string TerminalText(std::string_view text) {
+// Every control character escaped; a backslash doubled only when `doubleBackslash`.
+std::string Escaped(std::string_view text, bool doubleBackslash) {
   std::string shown;
   while (!text.empty()) {
     const auto byte = static_cast<unsigned char>(text.front());
-    if (const char letter = ShortEscape(byte)) {
+    if (byte == '\\' && !doubleBackslash) {
+      shown += '\\';
+    } else if (const char letter = ShortEscape(byte)) {
       shown += '\\';
       shown += letter;
     } else if (byte < 0x20 || byte == 0x7F) {
@@ -61,6 +62,37 @@ std::string TerminalText(std::string_view text) {
       shown += text.front();
     }
     text.remove_prefix(1);
+  }
+  return shown;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+std::string TerminalText(std::string_view text) { return Escaped(text, true); }
+
+std::string PersonText(std::string_view text, bool alwaysQuoted) {
+  const bool quoted =
+      alwaysQuoted ||
+      (!text.empty() && (IsBlank(text.front()) || IsBlank(text.back()) || text.front() == '"'));
+  if (!quoted) return TerminalText(text);
+  std::string shown = "\"";
+  for (const char c : TerminalText(text)) {
+    if (c == '"') shown += '\\';
+    shown += c;
+  }
+  return shown + "\"";
+}
+
+std::string MessageForTerminal(std::string_view text) {
+  std::string shown;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    shown += Escaped(text.substr(0, end), false);
+    if (end == std::string_view::npos) break;
+    shown += '\n';
+    text.remove_prefix(end + 1);
   }
   return shown;
 }

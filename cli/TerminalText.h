@@ -16,4 +16,16 @@ namespace cli {
 // so that the text shown reads back unambiguously. Every other character is kept.
 std::string TerminalText(std::string_view text);
 
+// How every output for a person shows a value: TerminalText, in double quotation marks
+// (with a quotation mark inside escaped by a backslash) when a blank or tab at either end
+// would otherwise not show, or when it starts with a quotation mark and so could be taken
+// for a quoted one. `alwaysQuoted` quotes every value, as diff's lines do.
+std::string PersonText(std::string_view text, bool alwaysQuoted = false);
+
+// A message's text (UTF-8) for a terminal: each control character escaped as
+// TerminalText escapes it, except the line breaks that end lines, and backslashes kept as
+// they are, so that a message reads as it was written and no value in it can command the
+// terminal.
+std::string MessageForTerminal(std::string_view text);
+
 }  // namespace cli

@@ -4,33 +4,20 @@
 // no display.
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
-#include "AnsiText.h"
 #include "Arguments.h"
+#include "CommandTable.h"
 #include "Commands.h"
-#include "ConfigAccess.h"
-#include "EngineLink.h"
-#include "EngineSession.h"
 #include "ErrorOutput.h"
-#include "Exceptions.h"
 #include "FileSystem.h"
-#include "HistoryCommands.h"
-#include "LibraryLoader.h"
+#include "InstalledEngine.h"
 #include "Messages.h"
-#include "NodeReading.h"
-#include "PathAccess.h"
 #include "ProfileFile.h"
-#include "ProgramPath.h"
-#include "Registry.h"
-#include "SystemInfo.h"
 #include "Utf8Text.h"
-#include "bcDBEinit.h"
 
 namespace {
 
@@ -55,141 +42,37 @@ bool PrintOutput(const std::string& text, const char* failure = kUnableToWrite) 
   return false;
 }
 
-// A failure's message, then what it means and its cause; an import that fails has stored
-// nothing (the engine keeps the command's changes together until its last stop), and says
-// so.
+// A failure's message, then what it means and its cause; a command that stores all of
+// its changes or none says that it stored nothing.
 void PrintFailure(bool storesAll, const std::exception& failure) {
   const std::string message = settings::MessageText(failure);
-  if (!storesAll) {
-    cli::PrintError(settings::DisplayText(message));
-  } else {
-    cli::PrintError(settings::DisplayText(message + "; nothing was stored"));
-  }
+  cli::PrintError(settings::DisplayText(storesAll ? message + "; nothing was stored" : message));
   cli::PrintErrorLines(settings::DetailText(failure));
 }
 
-void PrintEngineFailure(bool storesAll, const dbe::Engine& engine, DBIResult status) {
-  PrintFailure(storesAll, dbe::EDBEngineError(status, engine.failureCause(status)));
-}
-
-// A last line when there is nothing where the program looked for the installation record
-// the engine link reads, which is the usual cause of an engine that does not start.
-void PrintMissingRecord(const std::string& registryPath) {
-  if (platform::makePathAccess()->readFailure(registryPath) != ENOENT) return;
-  cli::PrintError(settings::DisplayText("the installation record " +
-                                        settings::FileNameText(registryPath) + " does not exist"));
-}
-
-// The engine's values, counting the changes sent in this session.
-class CountingConfigAccess : public dbe::ConfigAccess {
- public:
-  explicit CountingConfigAccess(dbe::ConfigAccess& config) : config_(config) {}
-  std::string get(const std::string& address) override { return config_.get(address); }
-  void set(const std::string& address, const std::string& value) override {
-    config_.set(address, value);
-    ++changes_;
-  }
-  int changes() const { return changes_; }
-
- private:
-  dbe::ConfigAccess& config_;
-  int changes_ = 0;
-};
-
-// What a command does inside its engine session, and what it prints after the session's
-// commit (added to what it printed inside).
-struct EngineWork {
-  std::function<cli::CommandOutput(dbe::Engine&, dbe::ConfigAccess&, const platform::Registry&)>
-      inSession;
-  std::function<std::string(dbe::Engine&)> afterCommit;
-};
-
-int RunOnEngine(bool storesAll, const EngineWork& work) {
-  const std::string registryPath =
-      platform::PathBesideProgram(platform::RunningProgramPath(), RAVELSTONE_REGISTRY_FROM_BIN);
-  const auto registry = platform::makeRegistryFile(registryPath);
-  const auto loader = platform::makeSystemLibraryLoader();
-  dbe::EngineLink engine(*loader, *registry);
-  // Every failure from here on abandons the session, so that none of its changes is stored.
-  cli::EngineSession session(engine, kFailure);
-  if (session.startStatus() != DBIERR_NONE) {
-    // The window's message for an engine that does not start.
-    PrintEngineFailure(storesAll, engine, session.startStatus());
-    PrintMissingRecord(registryPath);
-    return kFailure;
-  }
-
-  // Each node is walked once for all of its values the command reads.
-  dbe::NodeWalkingConfigAccess engineConfig(engine);
-  CountingConfigAccess config(engineConfig);
-  cli::CommandOutput output;
-  try {
-    output = work.inSession(engine, config, *registry);
-  } catch (const std::exception& e) {
-    PrintFailure(storesAll, e);
-    session.Abandon();
-  }
-  // The last stop stores the command's changes; one that fails is a failure of the
-  // command, as it is of the window's start-up check. Nothing is printed before it, so
-  // that what import and set print has been stored.
-  if (const DBIResult stopStatus = session.Commit(); stopStatus != DBIERR_NONE) {
-    PrintEngineFailure(storesAll, engine, stopStatus);
-    return kFailure;
-  }
-  if (work.afterCommit) {
-    try {
-      output.text += work.afterCommit(engine);
-    } catch (const std::exception& e) {
-      // Stored all the same; only what would be told of it is missing.
-      cli::PrintError(settings::DisplayText(settings::MessageText(e)));
-    }
-  }
-  if (!PrintOutput(output.text, config.changes() > 0 ? kStoredUnableToWrite : kUnableToWrite))
-    return kFailure;
-  return output.differences ? kDifferences : kDone;
-}
-
 int Run(const cli::Command& command, bool isWinNT) {
+  const cli::CommandSpec& spec = cli::CommandOf(command.kind);
+  settings::InstalledEngine engine(RAVELSTONE_REGISTRY_FROM_BIN);
   const auto profile = platform::makeProfileFile();
   const auto files = platform::makeFileSystem();
-  return RunOnEngine(
-      command.kind == cli::CommandKind::Import,
-      {[&](dbe::Engine&, dbe::ConfigAccess& config, const platform::Registry& registry) {
-         cli::CommandServices services{config,
-                                       *profile,
-                                       isWinNT,
-                                       *files,
-                                       dbe::GetDBEConfigFile(registry),
-                                       ::isatty(STDOUT_FILENO) == 1};
-         return cli::RunCommand(command, services);
-       },
-       {}});
-}
-
-cli::HistoryServices HistoryServicesOn(dbe::Engine& engine, dbe::ConfigAccess& config,
-                                       bool isWinNT) {
-  return {[&engine](const std::string& node) { return dbe::ListConfigNode(engine, node); }, config,
-          isWinNT};
-}
-
-// A revert tells the history entry it made, which it finds once its session is stored.
-int RunHistory(const cli::HistoryCommand& command, bool isWinNT) {
-  const bool reverts = command.kind == cli::HistoryCommand::Kind::Revert;
-  dbe::ConfigAccess* sessionConfig = nullptr;
-  EngineWork work{[&](dbe::Engine& engine, dbe::ConfigAccess& config, const platform::Registry&) {
-                    sessionConfig = &config;
-                    cli::HistoryServices services = HistoryServicesOn(engine, config, isWinNT);
-                    return cli::CommandOutput{cli::RunHistoryCommand(command, services)};
-                  },
-                  {}};
-  if (reverts) {
-    work.afterCommit = [&](dbe::Engine& engine) {
-      cli::HistoryServices services = HistoryServicesOn(engine, *sessionConfig, isWinNT);
-      const std::optional<std::int64_t> entry = cli::OwnHistoryEntry(services);
-      return (entry ? " as session " + std::to_string(*entry) : std::string()) + "\n";
-    };
+  cli::CommandServices services{
+      engine.services(),           *profile, isWinNT, *files, engine.storePath(),
+      ::isatty(STDOUT_FILENO) == 1};
+  cli::CommandOutput output;
+  try {
+    output = spec.handler(command, services);
+  } catch (const std::exception& e) {
+    PrintFailure(spec.storesAll, e);
+    if (engine.recordMissing()) {
+      cli::PrintError(settings::DisplayText("the installation record " +
+                                            settings::FileNameText(engine.recordPath()) +
+                                            " does not exist"));
+    }
+    return kFailure;
   }
-  return RunOnEngine(reverts, work);
+  if (!PrintOutput(output.text, output.stored ? kStoredUnableToWrite : kUnableToWrite))
+    return kFailure;
+  return output.differences ? kDifferences : kDone;
 }
 
 }  // namespace
@@ -197,21 +80,17 @@ int RunHistory(const cli::HistoryCommand& command, bool isWinNT) {
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   try {
-    const bool isWinNT =
-        dbe::GetPlatformId(*platform::makeSystemInfo()) == platform::kPlatformWindowsNT;
+    const bool isWinNT = settings::RunningOnWinNT();
     cli::Command command;
     try {
-      if (const auto history = cli::ParseHistoryArguments(arguments))
-        return RunHistory(*history, isWinNT);
       command = cli::ParseArguments(arguments, isWinNT);
     } catch (const cli::UsageError& e) {
       cli::PrintError(platform::ValidUtf8(e.what()) + "\nTry 'ravelstone-cli --help'.");
       return kUsageError;
     }
     if (command.kind == cli::CommandKind::Help || command.kind == cli::CommandKind::Version)
-      return PrintOutput(command.kind == cli::CommandKind::Help
-                             ? cli::HelpText() + cli::HistoryHelpText()
-                             : cli::VersionText())
+      return PrintOutput(command.kind == cli::CommandKind::Help ? cli::HelpText()
+                                                                : cli::VersionText())
                  ? kDone
                  : kFailure;
     return Run(command, isWinNT);

@@ -43,6 +43,8 @@ QString ApplicationTitle() { return Title(); }
 
 void SetExceptionMessageBoxes(platform::MessageBoxes* boxes) { InstalledBoxes() = boxes; }
 
+platform::MessageBoxes& MessageBoxesInUse() { return Boxes(); }
+
 void ShowException(const std::exception& e) {
   if (dynamic_cast<const dbe::EAbort*>(&e) != nullptr) return;
   ShowText(settings::MessageText(e), settings::DetailText(e));

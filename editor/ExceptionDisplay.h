@@ -21,6 +21,9 @@ QString ApplicationTitle();
 // Where the default display shows its boxes; the start-up sets the real boxes, tests a fake.
 void SetExceptionMessageBoxes(platform::MessageBoxes* boxes);
 
+// The boxes the default display shows its boxes in, for the window's other boxes.
+platform::MessageBoxes& MessageBoxesInUse();
+
 // Shows `e` in an error box captioned with the application title, an engine failure's
 // meaning, cause and remedy as the box's details; nothing for EAbort.
 void ShowException(const std::exception& e);

@@ -15,9 +15,12 @@
 #include <algorithm>
 
 #include "AboutBox.h"
+#include "AnsiText.h"
+#include "Changes.h"
 #include "ConfigAccess.h"
 #include "ExceptionDisplay.h"
 #include "FormPlacement.h"
+#include "MessageBoxes.h"
 #include "Messages.h"
 #include "RowControls.h"
 #include "SettingsFileLocation.h"
@@ -56,6 +59,28 @@ class HourglassCursor {
   HourglassCursor(const HourglassCursor&) = delete;
   HourglassCursor& operator=(const HourglassCursor&) = delete;
 };
+
+// Asks what to do with the values the user edited that someone else changed in the engine
+// since the window read them; no answer stores nothing. The hourglass gives way to the
+// arrow while the question waits.
+settings::ConflictAnswer AskAboutConflicts(const std::vector<settings::ValueChange>& conflicts) {
+  std::string text = "These values were changed in the engine after the window read them:";
+  for (const settings::ValueChange& conflict : conflicts) {
+    text += "\n" + settings::SettingName(*conflict.row) + " is now \"" +
+            platform::fromAnsi(conflict.before) + "\", yours is \"" +
+            platform::fromAnsi(conflict.after) + "\"";
+  }
+  text +=
+      "\n\nOverwrite them with your values, keep theirs and store your other changes, or "
+      "cancel and store nothing?";
+  QApplication::setOverrideCursor(Qt::ArrowCursor);
+  const std::optional<std::size_t> answer = MessageBoxesInUse().askQuestion(
+      platform::ToUtf8(ApplicationTitle()), text, {"Overwrite", "Keep Theirs", "Cancel"});
+  QApplication::restoreOverrideCursor();
+  if (answer == 0u) return settings::ConflictAnswer::Overwrite;
+  if (answer == 1u) return settings::ConflictAnswer::KeepTheirs;
+  return settings::ConflictAnswer::Cancel;
+}
 
 // The room a tool button leaves on each side of its caption.
 constexpr int kToolButtonTextMargin = 2;
@@ -196,17 +221,23 @@ void TForm1::GetConfig() {
 
 void TForm1::SetConfig() {
   ShowDefaultConfigurationFile();
-  settings::Rows kept;
+  settings::EditOutcome outcome;
   {
     HourglassCursor hourglass;
-    kept = settings::ValuesToEngineTogether(services_.session, services_.config,
-                                            EngineTransferRows(IsWinNT),
-                                            ControlValues(*ui_->ClientArea), engineRead_);
+    outcome =
+        settings::StoreEdited(services_.session, services_.config, EngineTransferRows(IsWinNT),
+                              ControlValues(*ui_->ClientArea), engineRead_,
+                              [](const std::vector<settings::ValueChange>& conflicts) {
+                                return AskAboutConflicts(conflicts);
+                              });
   }
-  if (kept.empty()) return;
+  if (!outcome.stored || outcome.kept.empty()) return;
   std::vector<std::string> names;
-  for (const settings::CatalogueRow* row : kept) names.push_back(settings::SettingName(*row));
-  throw settings::KeptOthersChanges(names);
+  for (const settings::CatalogueRow* row : outcome.kept)
+    names.push_back(settings::SettingName(*row));
+  MessageBoxesInUse().showInformation(
+      platform::ToUtf8(ApplicationTitle()),
+      settings::DisplayText(settings::MessageText(settings::KeptOthersChanges(names))));
 }
 
 void TForm1::WriteIni() {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "LinkStatuses.h"
 #include "dbe32.h"
 
 namespace dbe {
@@ -27,14 +28,5 @@ class Engine {
   // nothing is known beyond the status.
   virtual std::string failureCause(DBIResult /*status*/) const { return {}; }
 };
-
-// Statuses the engine link produces itself.
-inline constexpr DBIResult kStatusLibraryNotFound = 0x2108;
-inline constexpr DBIResult kStatusOutOfMemory = DBIERR_NO_MEMORY;
-inline constexpr DBIResult kStatusLibraryLoadFailed = 0x2109;
-inline constexpr DBIResult kStatusNoEntryPoint = 0x2A06;
-inline constexpr DBIResult kStatusNotLoaded = 0x274F;
-// A start refused because 65535 starts are already waiting for their stop.
-inline constexpr DBIResult kStatusTooManyStarts = 0x2502;
 
 }  // namespace dbe

@@ -9,7 +9,7 @@ namespace dbe {
 
 void EngineHeldSession::begin() {
   if (const DBIResult status = engine_.DbiInit(nullptr); status != DBIERR_NONE)
-    throw EDBEngineError(status);
+    throw EDBEngineError(status, engine_.failureCause(status));
   held_ = true;
 }
 
@@ -17,7 +17,7 @@ void EngineHeldSession::commit() {
   if (!held_) return;
   held_ = false;
   if (const DBIResult status = engine_.DbiExit(); status != DBIERR_NONE)
-    throw EDBEngineError(status);
+    throw EDBEngineError(status, engine_.failureCause(status));
 }
 
 void EngineHeldSession::abandon() noexcept {

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "ConfigAccess.h"
 
@@ -20,19 +22,28 @@ class Engine;
 // to check.
 std::map<std::string, std::string> ReadConfigNode(Engine& engine, const std::string& nodePath);
 
-// GetConfigParam's values, each node walked once however many of its values are asked:
-// a value is what GetConfigParam would return at the moment its node was first read.
-// A change through set() is made with SetConfigParam and makes its node read afresh.
-// An address GetConfigParam refuses is passed to it, for its message.
+// GetConfigParam's values, each node walked once for all the values asked of it: a value
+// is what GetConfigParam would return at the moment its node was walked. A walk keeps
+// only the entries named in `addresses` (the values the caller means to ask) and the one
+// asked, so that a node of any length costs its walk and no more memory; an entry not
+// kept is asked for with a walk of its own. A change through set() is made with
+// SetConfigParam and makes its node read afresh; forget() makes every node read afresh
+// (a new session). An address GetConfigParam refuses is passed to it, for its message.
 class NodeWalkingConfigAccess : public ConfigAccess {
  public:
-  explicit NodeWalkingConfigAccess(Engine& engine) : engine_(engine) {}
+  explicit NodeWalkingConfigAccess(Engine& engine, const std::vector<std::string>& addresses = {});
   std::string get(const std::string& address) override;
   void set(const std::string& address, const std::string& value) override;
+  void forget() { nodes_.clear(); }
 
  private:
+  struct Node {
+    std::set<std::string> kept;                  // the names the walk looked for
+    std::map<std::string, std::string> entries;  // those of them found, by name
+  };
   Engine& engine_;
-  std::map<std::string, std::map<std::string, std::string>> nodes_;  // by node path
+  std::map<std::string, std::set<std::string>> wanted_;  // entry names by node path
+  std::map<std::string, Node> nodes_;                    // by node path
 };
 
 }  // namespace dbe

@@ -194,9 +194,9 @@ void SetConfigParam(Engine& engine, const std::string& address, const std::strin
   });
 }
 
-std::vector<ConfigRecord> ListConfigNode(Engine& engine, const std::string& nodePath) {
+void WalkConfigNode(Engine& engine, const std::string& nodePath,
+                    const std::function<void(const ConfigRecord&)>& visit) {
   RefuseOverlongNodePath({nodePath, {}}, nodePath);
-  std::vector<ConfigRecord> records;
   EngineSession session(engine);
   RunThenFinish(session, [&] {
     session.start();
@@ -204,13 +204,17 @@ std::vector<ConfigRecord> ListConfigNode(Engine& engine, const std::string& node
     Check(engine, engine.DbiSetToBegin(session.cursor()));
     CFGDesc record{};
     while (FetchNext(session, record)) {
-      records.push_back(
-          {std::string(EntryName(record)),
-           {record.szDescription, strnlen(record.szDescription, sizeof record.szDescription)},
-           EntryValue(record),
-           record.bHasSubnodes != 0});
+      visit({std::string(EntryName(record)),
+             {record.szDescription, strnlen(record.szDescription, sizeof record.szDescription)},
+             EntryValue(record),
+             record.bHasSubnodes != 0});
     }
   });
+}
+
+std::vector<ConfigRecord> ListConfigNode(Engine& engine, const std::string& nodePath) {
+  std::vector<ConfigRecord> records;
+  WalkConfigNode(engine, nodePath, [&](const ConfigRecord& record) { records.push_back(record); });
   return records;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ struct ConfigRecord {
 
 // Every entry of the node at `nodePath`, in the engine's order.
 std::vector<ConfigRecord> ListConfigNode(Engine& engine, const std::string& nodePath);
+
+// Each entry of the node at `nodePath` given to `visit` as the cursor reaches it, in the
+// engine's order, so that a node of any length is read without holding it.
+void WalkConfigNode(Engine& engine, const std::string& nodePath,
+                    const std::function<void(const ConfigRecord&)>& visit);
 
 // Starts and stops the engine; shows a failure in a message box with the default caption.
 void CheckDBE(Engine& engine, platform::MessageBoxes& messages);

@@ -3,8 +3,11 @@
 // Application-modal message boxes.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -20,6 +23,20 @@ class MessageBoxes {
                                     const std::string& details) {
     (void)details;
     showError(caption, text);
+  }
+  // A question box (question icon) modal to the whole application, with one button for
+  // each of `answers` in order, the last one also taken by Escape; the index of the one
+  // pressed, or nothing when the box was closed without an answer. Boxes that ask nothing
+  // give no answer.
+  virtual std::optional<std::size_t> askQuestion(const std::string& caption,
+                                                 const std::string& text,
+                                                 const std::vector<std::string>& answers) {
+    (void)caption, (void)text, (void)answers;
+    return std::nullopt;
+  }
+  // An information box (information icon, one OK button) modal to the whole application.
+  virtual void showInformation(const std::string& caption, const std::string& text) {
+    (void)caption, (void)text;
   }
 };
 

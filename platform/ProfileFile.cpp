@@ -85,11 +85,6 @@ class SystemProfileFile : public ProfileFile {
     return profileRead(body, section, key, defaultValue);
   }
 
-  bool writeString(const std::string& path, const std::string& section, const std::string& key,
-                   const std::string& value) override {
-    return writeEntries(path, {{section, key, value}}).written;
-  }
-
   ProfileValues readKeys(const std::string& path, const std::vector<ProfileKey>& keys,
                          ProfileSource source) const override {
     ProfileValues result;
@@ -164,12 +159,9 @@ ProfileValues ProfileFile::readKeys(const std::string& path, const std::vector<P
   return result;
 }
 
-ProfileWriteResult ProfileFile::writeEntries(const std::string& path,
-                                             const std::vector<ProfileEntry>& entries) {
-  for (const ProfileEntry& entry : entries) {
-    if (!writeString(path, entry.section, entry.key, entry.value)) return {false, 0};
-  }
-  return {true, 0};
+bool ProfileFile::writeString(const std::string& path, const std::string& section,
+                              const std::string& key, const std::string& value) {
+  return writeEntries(path, {{section, key, value}}).written;
 }
 
 std::unique_ptr<ProfileFile> makeProfileFile() { return std::make_unique<SystemProfileFile>(); }

@@ -56,7 +56,7 @@ class ProfileFile {
                                  const std::string& key, const std::string& defaultValue) const = 0;
   // Sets `key` in `section` to `value`: writeEntries with that one entry.
   virtual bool writeString(const std::string& path, const std::string& section,
-                           const std::string& key, const std::string& value) = 0;
+                           const std::string& key, const std::string& value);
 
   // Every key of `keys` from one read of the file, so that, for AnyInput, a pipe or
   // standard input (`/dev/stdin`) serves as well as a file. An input of more than 8 MiB is
@@ -78,10 +78,10 @@ class ProfileFile {
   // beside it until then (where the folder takes new names) that the next write puts
   // back if this one was killed. A file without any write permission bit is never
   // written, nor anything that is not a regular file (a FIFO, a device or a folder is
-  // not even opened for writing). By default each entry through writeString, stopping
-  // at the first refused.
+  // not even opened for writing). Every kind of settings file keeps this promise of one
+  // replace: a refused write leaves none of the entries written.
   virtual ProfileWriteResult writeEntries(const std::string& path,
-                                          const std::vector<ProfileEntry>& entries);
+                                          const std::vector<ProfileEntry>& entries) = 0;
 };
 
 std::unique_ptr<ProfileFile> makeProfileFile();

@@ -2,12 +2,10 @@
 // SPDX-License-Identifier: MIT
 #include "Transfers.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "AnsiText.h"
 #include "ConfigAccess.h"
-#include "HeldSession.h"
 #include "Messages.h"
 #include "ProfileFile.h"
 #include "Utf8Text.h"
@@ -57,32 +55,6 @@ void EngineToValues(dbe::ConfigAccess& config, const Rows& rows, SettingValues& 
 void ValuesToEngine(dbe::ConfigAccess& config, const Rows& rows, const SettingValues& values) {
   const std::vector<std::string> checked = EngineValues(rows, values);
   for (std::size_t i = 0; i < rows.size(); ++i) config.set(Bytes(rows[i]->address), checked[i]);
-}
-
-Rows ValuesToEngineTogether(dbe::HeldSession& session, dbe::ConfigAccess& config, const Rows& rows,
-                            const SettingValues& values, EngineReading& reading) {
-  const std::vector<std::string> checked = EngineValues(rows, values);
-  Rows changed;
-  Rows kept;
-  {
-    dbe::HeldSessionScope held(session);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      const std::string address = Bytes(rows[i]->address);
-      const EngineReading::Read* read = reading.find(*rows[i]);
-      if (read == nullptr || checked[i] != read->shown) {
-        config.set(address, checked[i]);
-        changed.push_back(rows[i]);
-      } else if (config.get(address) != read->held) {
-        kept.push_back(rows[i]);
-      }
-    }
-    held.commit();
-  }
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (std::find(changed.begin(), changed.end(), rows[i]) != changed.end())
-      reading.record(*rows[i], checked[i], checked[i]);
-  }
-  return kept;
 }
 
 FileKeys ReadFileKeys(const platform::ProfileFile& profile, const std::string& path,

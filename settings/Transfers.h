@@ -15,8 +15,7 @@
 
 namespace dbe {
 class ConfigAccess;
-class HeldSession;
-}  // namespace dbe
+}
 
 namespace settings {
 
@@ -50,14 +49,6 @@ void EngineToValues(dbe::ConfigAccess& config, const Rows& rows, SettingValues& 
 
 // Stores each row's value in the engine, after checking them all.
 void ValuesToEngine(dbe::ConfigAccess& config, const Rows& rows, const SettingValues& values);
-
-// Stores, in one engine session held across the whole transfer, each row whose value
-// differs from what `reading` shows for it (every row `reading` has none for), after
-// checking them all: every one of them, or none when a value fails or the session's
-// last stop does. A row left as it was read whose engine value someone else has changed
-// since is kept, and returned; `reading` then holds the values stored.
-Rows ValuesToEngineTogether(dbe::HeldSession& session, dbe::ConfigAccess& config, const Rows& rows,
-                            const SettingValues& values, EngineReading& reading);
 
 // Reads each row's key from one read of the settings file at `path` ("ERROR" for a
 // missing one, and for every row when the file cannot be read or is not a regular file)

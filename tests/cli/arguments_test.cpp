@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "Arguments.h"
-#include "HistoryCommands.h"
 
 namespace {
 
@@ -146,7 +145,7 @@ TEST(ParseArguments, EachCommandItsOperandsAndTheirRules) {
       {{"set", "AMSTRING", "-x"}, false, false, {}, nullptr, {}, {}, "unknown option '-x'"},
       {{"get", "-v", "MODE"}, false, false, {}, nullptr, {}, {}, "'get' takes no option '-v'"},
       {{"list", "--verbose"}, false, false, {}, nullptr, {}, {}, "'list' takes no option"},
-      {{"import", "--json", "a"}, false, false, {}, nullptr, {}, {}, "'import' takes no option"},
+      {{"get", "--json", "a"}, false, false, {}, nullptr, {}, {}, "'get' takes no option"},
       {{"diff"}, false, false, {}, nullptr, {}, {}, "'diff' takes 1 operand, not 0"},
       {{"--"}, false, false, {}, nullptr, {}, {}, "no command given"},
       // after "--" nothing is an option
@@ -239,10 +238,41 @@ TEST(ParseArguments, SetTakesSeveralPairs) {
   }
 }
 
-// The history's commands: their options, operands and what they refuse; any other command
-// is left to the other commands' parsing.
-TEST(ParseHistoryArguments, LogAndRevertTheirOptionsAndOperands) {
-  using Kind = cli::HistoryCommand::Kind;
+// set's machine-readable options: --check and --json, and --expect KEY=VALUE as often as
+// there are keys, each checked as set's keys are.
+TEST(ParseArguments, SetChecksAndExpectations) {
+  const cli::Command command =
+      cli::ParseArguments({"set", "--check", "--json", "--expect", "langdriver=", "--expect",
+                           "MODE= 0 ", "--", "LANGDRIVER", "x"},
+                          false);
+  EXPECT_TRUE(command.check);
+  EXPECT_TRUE(command.json);
+  ASSERT_EQ(command.expected.size(), 2u);
+  EXPECT_EQ(command.expected[0].row->key, "LANGDRIVER");
+  EXPECT_EQ(command.expected[0].value, "");
+  EXPECT_EQ(command.expected[1].value, " 0 ");
+  const std::pair<std::vector<std::string>, std::string> refused[] = {
+      {{"set", "--expect"}, "option '--expect' needs KEY=VALUE"},
+      {{"set", "--expect", "MODE", "MODE", "1"}, "'--expect' takes KEY=VALUE, not 'MODE'"},
+      {{"set", "--expect", "NOSUCH=1", "MODE", "1"}, "unknown key 'NOSUCH'"},
+      {{"set", "--expect", "MODE=1", "--expect", "mode=2", "MODE", "1"}, "expected twice"},
+      {{"get", "--check", "MODE"}, "'get' takes no option '--check'"},
+      {{"list", "--expect", "MODE=1"}, "'list' takes no option '--expect'"},
+  };
+  for (const auto& [arguments, errorPart] : refused) {
+    SCOPED_TRACE(errorPart);
+    try {
+      cli::ParseArguments(arguments, false);
+      ADD_FAILURE() << "accepted";
+    } catch (const cli::UsageError& e) {
+      EXPECT_NE(std::string(e.what()).find(errorPart), std::string::npos) << e.what();
+    }
+  }
+}
+
+// The history's commands: their options, operands and what they refuse.
+TEST(ParseArguments, LogAndRevertTheirOptionsAndOperands) {
+  using Kind = cli::CommandKind;
   struct HistoryCase {
     std::vector<std::string> arguments;
     std::string errorPart;  // empty when accepted
@@ -265,7 +295,7 @@ TEST(ParseHistoryArguments, LogAndRevertTheirOptionsAndOperands) {
        false},
       {{"log", "\\A\\;B"}, {}, Kind::Log, "\\A\\;B", {}, false, 0, false},
       {{"revert", "--force", "12"}, {}, Kind::Revert, {}, {}, false, 12, true},
-      {{"log", "-n"}, "option '-n' needs a number", Kind::Log, {}, {}, false, 0, false},
+      {{"log", "-n"}, "option '-n' needs N", Kind::Log, {}, {}, false, 0, false},
       {{"log", "-n", "0"},
        "'-n' takes a positive number, not '0'",
        Kind::Log,
@@ -304,25 +334,23 @@ TEST(ParseHistoryArguments, LogAndRevertTheirOptionsAndOperands) {
     SCOPED_TRACE(line);
     if (!c.errorPart.empty()) {
       try {
-        cli::ParseHistoryArguments(c.arguments);
+        cli::ParseArguments(c.arguments, false);
         ADD_FAILURE() << "accepted";
       } catch (const cli::UsageError& e) {
         EXPECT_NE(std::string(e.what()).find(c.errorPart), std::string::npos) << e.what();
       }
       continue;
     }
-    const std::optional<cli::HistoryCommand> command = cli::ParseHistoryArguments(c.arguments);
-    ASSERT_TRUE(command.has_value());
-    EXPECT_EQ(command->kind, c.kind);
-    EXPECT_EQ(command->key, c.key);
-    EXPECT_EQ(command->last, c.last);
-    EXPECT_EQ(command->json, c.json);
-    EXPECT_EQ(command->session, c.session);
-    EXPECT_EQ(command->force, c.force);
+    const cli::Command command = cli::ParseArguments(c.arguments, false);
+    EXPECT_EQ(command.kind, c.kind);
+    EXPECT_EQ(command.key, c.key);
+    EXPECT_EQ(command.last, c.last);
+    EXPECT_EQ(command.json, c.json);
+    EXPECT_EQ(command.session, c.session);
+    EXPECT_EQ(command.force, c.force);
   }
-  for (const std::vector<std::string>& other :
-       {std::vector<std::string>{"list"}, {"log", "--help"}, {"-V", "revert", "1"}, {}})
-    EXPECT_FALSE(cli::ParseHistoryArguments(other).has_value());
+  EXPECT_EQ(cli::ParseArguments({"log", "--help"}, false).kind, Kind::Help);
+  EXPECT_EQ(cli::ParseArguments({"-V", "revert", "1"}, false).kind, Kind::Version);
 }
 
 }  // namespace

@@ -783,11 +783,16 @@ TEST_F(InstalledCli, WithoutTheInstallationRecordALastLineNamesTheFileLookedFor)
   EXPECT_TRUE(got.err.ends_with("\nravelstone-cli: the installation record " +
                                 QDir::cleanPath(record).toStdString() + " does not exist.\n"))
       << got.err;
+  // import reads and checks its file before it starts the engine; the last line still
+  // names the record.
   const Result imported = Cli({"import", Path("any.INI")});
   EXPECT_EQ(imported.exitCode, 1);
-  EXPECT_TRUE(imported.err.starts_with(
-      "ravelstone-cli: An error occurred while attempting to initialize the Database Engine "
-      "(error $2108); nothing was stored.\n"))
+  EXPECT_TRUE(imported.err.starts_with("ravelstone-cli: cannot read " +
+                                       Path("any.INI").toStdString() +
+                                       ": No such file or directory; nothing was stored.\n"))
+      << imported.err;
+  EXPECT_TRUE(imported.err.ends_with("\nravelstone-cli: the installation record " +
+                                     QDir::cleanPath(record).toStdString() + " does not exist.\n"))
       << imported.err;
 }
 
@@ -1087,3 +1092,163 @@ TEST_F(InstalledCli, RevertRestoresASessionRefusesAfterALaterChangeAndIsRecorded
 }
 
 }  // namespace
+
+namespace {
+
+// Whether `text` holds no byte a terminal would take as a command: no C0 control but the
+// line breaks, no DEL, no character U+0080 to U+009F.
+bool NothingCommandsATerminal(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte < 0x20 && byte != '\n' && byte != '\r') || byte == 0x7F) return false;
+    if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+      return false;
+  }
+  return true;
+}
+
+QJsonObject JsonObject(const std::string& text) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+}
+
+}  // namespace
+
+// Values a member may store to attack whoever reads them on a terminal: every output for
+// a person shows them escaped, with blanks at their ends shown; every --json answer and
+// every file holds them exactly.
+TEST_F(InstalledCli, HostileValuesReachATerminalEscapedAndJsonAndFilesExactly) {
+  const std::string hostile[] = {
+      "\x1b]0;owned\x07",  // OSC: retitles the window
+      "\x1b[2J\x1b[H",     // CSI: clears the screen
+      "\xC2\x9B"
+      "31mred",  // CSI as one C1 character
+      "\xC2\x9D"
+      "0;x\x07",  // OSC as one C1 character
+      "a\x7f"
+      "b",             // DEL
+      " both ends\t",  // blanks at its ends
+      "\"quoted\"",    // looks quoted already
+      "in\"side\\",    // a quotation mark and a backslash inside
+  };
+  const QString program = Installed("bin/ravelstone-cli");
+  for (const std::string& value : hostile) {
+    SCOPED_TRACE(::testing::PrintToString(value));
+    const QString given = QString::fromStdString(value);
+    ASSERT_EQ(Cli({"set", "--", "AMSTRING", given}).exitCode, 0);
+    WriteFile("other.INI", EditedExport({{"AMSTRING", "AMSTRING=other"}}));
+    const std::vector<QStringList> commands = {
+        {"get", "AMSTRING"},
+        {"list"},
+        {"log", "-n", "1"},
+        {"export", "-"},
+        {"diff", Path("other.INI")},
+        {"set", "LOCALSHARE", given},  // refused: the message quotes the value
+        {"set", "--expect", "AMSTRING=x", "AMSTRING", "y"},  // refused, naming the value
+    };
+    for (const QStringList& arguments : commands) {
+      SCOPED_TRACE(arguments.join(' ').toStdString());
+      const std::string shown = RunOnTerminal(program, arguments);
+      EXPECT_FALSE(shown.empty());
+      EXPECT_TRUE(NothingCommandsATerminal(shown)) << ::testing::PrintToString(shown);
+    }
+    const std::string got = RunOnTerminal(program, {"get", "AMSTRING"});
+    const bool blankOrQuoteFirst = value.front() == ' ' || value.front() == '"';
+    EXPECT_EQ(got.front() == '"', blankOrQuoteFirst) << got;
+
+    // Exactly, as JSON and in files.
+    EXPECT_EQ(JsonObject(Cli({"list", "--json"}).out)["AMSTRING"].toString().toStdString(), value);
+    ASSERT_EQ(Cli({"export", Path("site.INI")}).exitCode, 0);
+    ASSERT_EQ(Cli({"set", "AMSTRING", "other"}).exitCode, 0);
+    const QJsonArray changes =
+        JsonObject(Cli({"diff", "--json", Path("site.INI")}).out)["changes"].toArray();
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes[0].toObject()["file"].toString().toStdString(), value);
+    const QJsonObject log =
+        QJsonDocument::fromJson(QByteArray::fromStdString(Cli({"log", "--json", "-n", "1"}).out))
+            .array()[0]
+            .toObject();
+    EXPECT_EQ(log["changes"].toArray()[0].toObject()["old"].toString().toStdString(), value);
+    EXPECT_EQ(Cli({"get", "AMSTRING"}).out, "other\n");  // to a pipe, as held
+  }
+}
+
+// set --json and import --json answer with what changed and the history session that
+// holds it; an unchanged set stores nothing; --check stores nothing whatever it finds.
+TEST_F(InstalledCli, SetAndImportAnswerInJsonWithTheirHistorySession) {
+  std::string langDriver = Cli({"get", "LANGDRIVER"}).out;
+  langDriver.pop_back();  // its line break
+  const Result set = Cli({"set", "--json", "MEMSIZE", "34", "LANGDRIVER",
+                          QString::fromStdString(langDriver), "LOCALSHARE", "true"});
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  const QJsonObject stored = JsonObject(set.out);
+  EXPECT_TRUE(stored["stored"].toBool());
+  const QJsonArray changed = stored["changed"].toArray();
+  ASSERT_EQ(changed.size(), 2) << set.out;  // LANGDRIVER held "" already
+  // in catalogue order, whatever the order given
+  EXPECT_EQ(changed[0].toObject()["key"].toString(), "LOCALSHARE");
+  EXPECT_EQ(changed[0].toObject()["old"].toString(), "FALSE");
+  EXPECT_EQ(changed[0].toObject()["new"].toString(), "TRUE");
+  EXPECT_EQ(changed[1].toObject()["key"].toString(), "MEMSIZE");
+  EXPECT_EQ(changed[1].toObject()["old"].toString(), "32");
+  EXPECT_EQ(changed[1].toObject()["new"].toString(), "34");
+  const QJsonArray log =
+      QJsonDocument::fromJson(QByteArray::fromStdString(Cli({"log", "--json"}).out)).array();
+  ASSERT_EQ(log.size(), 1);
+  EXPECT_EQ(stored["session"].toInt(), log[0].toObject()["session"].toInt());
+
+  EXPECT_EQ(Cli({"set", "--json", "MEMSIZE", "34"}).out,
+            "{\"stored\": false, \"changed\": [], \"session\": null}\n");
+  EXPECT_EQ(Cli({"set", "--check", "--json", "MEMSIZE", "40"}).out,
+            "{\"stored\": false, \"changed\": [{\"key\": \"MEMSIZE\", \"old\": \"34\", \"new\": "
+            "\"40\"}], \"session\": null}\n");
+  const Result refused = Cli({"set", "--check", "--json", "LOCALSHARE", "maybe"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find("maybe"), std::string::npos) << refused.err;
+  EXPECT_EQ(Cli({"get", "MEMSIZE"}).out, "34\n");
+
+  WriteFile("site.INI", EditedExport({{"MEMSIZE", "MEMSIZE=35"}}));
+  const QJsonObject imported = JsonObject(Cli({"import", "--json", Path("site.INI")}).out);
+  EXPECT_TRUE(imported["stored"].toBool());
+  ASSERT_EQ(imported["changed"].toArray().size(), 1);
+  EXPECT_EQ(imported["session"].toInt(), log[0].toObject()["session"].toInt() + 1);
+  EXPECT_EQ(Cli({"diff", "--json", Path("site.INI")}).out, "{\"changes\": []}\n");
+}
+
+// --expect: the change goes ahead only while the value is the one expected; otherwise it
+// is refused, naming the key and who changed it, and nothing is stored.
+TEST_F(InstalledCli, AnExpectationThatNoLongerHoldsRefusesTheChange) {
+  ASSERT_EQ(Cli({"set", "MEMSIZE", "34"}).exitCode, 0);
+  const Result held = Cli({"set", "--expect", "MEMSIZE=34", "MEMSIZE", "50", "MODE", "1"});
+  EXPECT_EQ(held.exitCode, 0) << held.err;
+  const Result refused = Cli({"set", "--expect", "memsize=34", "MODE", "2"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find("MEMSIZE is '50'"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("changed by " + ThisUser()), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("session 2"), std::string::npos) << refused.err;
+  EXPECT_EQ(Cli({"get", "MODE"}).out, "1\n");
+}
+
+// get and list walk a node through the engine's cursor, keeping only what they print: the
+// same output with 100,000 other entries in the node, and the later of two entries of one
+// name, as before.
+TEST_F(InstalledCli, ALongNodeAndADuplicateEntryReadAsBefore) {
+  const std::string list = Cli({"list"}).out;
+  const std::string json = Cli({"list", "--json"}).out;
+  EditStore(
+      "INSERT INTO entries (parent, position, name, description, is_node, value)"
+      " WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)"
+      " SELECT (SELECT parent FROM entries WHERE name = 'MEMSIZE'), 1000000 + i,"
+      " 'EXTRA' || i, '', 0, 'x' FROM n");
+  EXPECT_EQ(Cli({"list"}).out, list);
+  EXPECT_EQ(Cli({"list", "--json"}).out, json);
+  EXPECT_EQ(Cli({"get", "MEMSIZE"}).out, "32\n");
+  EditStore(
+      "INSERT INTO entries (parent, position, name, description, is_node, value)"
+      " SELECT parent, position + 2000000, name, description, 0, 'later'"
+      " FROM entries WHERE name = 'MEMSIZE'");
+  EXPECT_EQ(Cli({"get", "MEMSIZE"}).out, "later\n");
+  EXPECT_EQ(Parse(Cli({"list"}).out)["MEMSIZE"], "later");
+}

@@ -25,4 +25,26 @@ TEST(TerminalText, EscapesEveryControlCharacterAndNothingElse) {
   for (const auto& c : cases) EXPECT_EQ(cli::TerminalText(c.text), c.shown) << c.text;
 }
 
+// For a person: quoted when blanks at the ends would not show or a quotation mark at the
+// start could pass for quoting, escaped either way; a message keeps its backslashes and
+// line breaks.
+TEST(TerminalText, APersonSeesBlanksAtTheEndsAndNoControlInAValueOrAMessage) {
+  const struct {
+    std::string text;
+    std::string shown;
+  } values[] = {
+      {"plain", "plain"},
+      {"", ""},
+      {" AM ", "\" AM \""},
+      {"x\t", "\"x\\t\""},
+      {"\"quoted\"", "\"\\\"quoted\\\"\""},
+      {"in\"side", "in\"side"},
+      {" \x1b[2J", "\" \\033[2J\""},
+  };
+  for (const auto& c : values) EXPECT_EQ(cli::PersonText(c.text), c.shown) << c.text;
+  EXPECT_EQ(cli::PersonText("a\"b\\", true), "\"a\\\"b\\\\\"");
+  EXPECT_EQ(cli::MessageForTerminal("\\SYSTEM\\INIT\\;X is '\x1b]0;t\a\xC2\x9B'\nnext"),
+            "\\SYSTEM\\INIT\\;X is '\\033]0;t\\a\\302\\233'\nnext");
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,9 +40,11 @@
 namespace editor_test {
 
 // Engine values by address; an address it does not hold reads as "" (a missing entry).
+// As the engine does, a held session keeps its changes pending, sees them in its own
+// readings, and stores them at its commit or drops them.
 class FakeConfig : public dbe::ConfigAccess {
  public:
-  std::map<std::string, std::string> values;
+  std::map<std::string, std::string> values;  // what is stored
   std::vector<std::string> gets;
   std::vector<std::pair<std::string, std::string>> sets;
   int failAtCall = 0;  // 1-based number of the get or set that fails; 0: none
@@ -49,20 +52,32 @@ class FakeConfig : public dbe::ConfigAccess {
   std::string get(const std::string& address) override {
     FailIfDue();
     gets.push_back(address);
+    if (pending_) {
+      const auto it = pending_->find(address);
+      if (it != pending_->end()) return it->second;
+    }
     const auto it = values.find(address);
     return it == values.end() ? std::string() : it->second;
   }
   void set(const std::string& address, const std::string& value) override {
     FailIfDue();
     sets.emplace_back(address, value);
-    values[address] = value;
+    (pending_ ? *pending_ : values)[address] = value;
   }
+
+  void holdChanges() { pending_.emplace(); }
+  void storeChanges() {
+    for (auto& [address, value] : *pending_) values[address] = value;
+    pending_.reset();
+  }
+  void dropChanges() { pending_.reset(); }
 
  private:
   void FailIfDue() {
     if (++calls_ == failAtCall) throw dbe::EDBEngineError(0x2101);
   }
   int calls_ = 0;
+  std::optional<std::map<std::string, std::string>> pending_;  // while a session is held
 };
 
 class FakeInstallation : public dbe::InstallationQueries {
@@ -96,8 +111,8 @@ class FakeProfile : public platform::ProfileFile {
     std::string path, section, key, value;
   };
   std::map<std::pair<std::string, std::string>, std::string> values;
-  std::vector<Write> writes;
-  int failAtWrite = 0;  // 1-based; 0: none
+  std::vector<Write> writes;  // the entries of every replace done, in order
+  int failAtWrite = 0;        // 1-based number of the replace refused whole; 0: none
   mutable int reads = 0;
 
   mutable std::vector<std::string> readPaths;
@@ -109,12 +124,15 @@ class FakeProfile : public platform::ProfileFile {
     const auto it = values.find({section, key});
     return it == values.end() ? defaultValue : it->second;
   }
-  bool writeString(const std::string& path, const std::string& section, const std::string& key,
-                   const std::string& value) override {
-    if (++writeCalls_ == failAtWrite) return false;
-    writes.push_back({path, section, key, value});
-    values[{section, key}] = value;
-    return true;
+  // One replace, as the real file's: every entry or, when refused, none.
+  platform::ProfileWriteResult writeEntries(
+      const std::string& path, const std::vector<platform::ProfileEntry>& entries) override {
+    if (++writeCalls_ == failAtWrite) return {false, 0};
+    for (const platform::ProfileEntry& entry : entries) {
+      writes.push_back({path, entry.section, entry.key, entry.value});
+      values[{entry.section, entry.key}] = entry.value;
+    }
+    return {true, 0};
   }
 
  private:
@@ -137,7 +155,8 @@ class FakeMessageBoxes : public platform::MessageBoxes {
   struct Shown {
     std::string caption, text;  // UTF-8
     bool cursorOverridden;
-    std::string details;  // empty when the box has none
+    std::string details;       // empty when the box has none
+    bool information = false;  // an information box, not an error
   };
   std::vector<Shown> shown;
   void showError(const std::string& caption, const std::string& text) override {
@@ -146,6 +165,9 @@ class FakeMessageBoxes : public platform::MessageBoxes {
   void showErrorWithDetails(const std::string& caption, const std::string& text,
                             const std::string& details) override {
     shown.push_back({caption, text, QApplication::overrideCursor() != nullptr, details});
+  }
+  void showInformation(const std::string& caption, const std::string& text) override {
+    shown.push_back({caption, text, QApplication::overrideCursor() != nullptr, {}, true});
   }
 };
 
@@ -176,33 +198,42 @@ class FakePaths : public platform::StandardPaths {
   std::vector<std::string> systemConfigFolders() const override { return systemFolders; }
 };
 
-// The engine's session over the fake engine: the values as they were at begin() come
-// back when the session is abandoned.
+// The engine's session over the fake engine: its changes are held until the commit,
+// which stores them, and dropped when the session is abandoned.
 class FakeHeldSession : public dbe::HeldSession {
  public:
   explicit FakeHeldSession(FakeConfig& config) : config_(config) {}
   int begins = 0;
   int commits = 0;
   int abandons = 0;
+  // Run at the commit before the changes are stored: another writer's work.
+  std::function<void()> beforeCommit;
+  // The commit's failure, once; 0: the commit succeeds.
+  std::uint16_t commitFailure = 0;
   void begin() override {
     ++begins;
-    before_ = config_.values;
+    config_.holdChanges();
     held_ = true;
   }
   void commit() override {
     ++commits;
     held_ = false;
+    if (beforeCommit) std::exchange(beforeCommit, nullptr)();
+    if (const std::uint16_t failure = std::exchange(commitFailure, 0)) {
+      config_.dropChanges();
+      throw dbe::EDBEngineError(failure);
+    }
+    config_.storeChanges();
   }
   void abandon() noexcept override {
     if (!held_) return;
     ++abandons;
-    config_.values = before_;
+    config_.dropChanges();
     held_ = false;
   }
 
  private:
   FakeConfig& config_;
-  std::map<std::string, std::string> before_;
   bool held_ = false;
 };
 

@@ -2,8 +2,15 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
 #include "ExpectedCatalogue.h"
 #include "FormFakes.h"
+#include "MessageBoxes.h"
+#include "dbe32.h"
 
 namespace {
 
@@ -76,6 +83,7 @@ TEST_F(EngineTransfer, AChangeMadeElsewhereSinceTheReadIsKeptAndNamedOnce) {
             "Set Config stored your changes and kept these values, which were changed in the "
             "engine after they were read: MAXBUFSIZE (System Initialization Settings), SECONDS "
             "(System Formats Time Settings). Get Config shows them.");
+  EXPECT_TRUE(boxes.shown[0].information);
   EXPECT_EQ(session.commits, 1);
 }
 
@@ -97,9 +105,9 @@ TEST_F(EngineTransfer, AFailingValueStoresNoneAndShowsTheErrorWithoutHourglass) 
   for (const CatalogueRow* row : editor::EngineTransferRows(false))
     if (row->kind == ControlKind::EditBox) Edit(row->control)->setText("new");
   const std::map<std::string, std::string> before = config.values;
-  // After the start-up's 26 readings: LANGDRIVER, LOCAL SHARE's check, MAXBUFSIZE,
-  // MAXFILEHANDLES, then MEMSIZE fails.
-  config.failAtCall = 26 + 5;
+  // After the start-up's 26 readings and Set Config's own 26 (each value as the engine
+  // holds it now), the fourth value sent fails.
+  config.failAtCall = 26 + 26 + 4;
   Click("btnSet");
 
   ASSERT_EQ(config.sets.size(), 3u);  // sent, and then not stored
@@ -179,6 +187,108 @@ TEST_F(EngineTransfer, AnOverlongValueInTheLastRowIsRefusedBeforeAnythingIsSent)
   EXPECT_EQ(boxes.shown[0].text,
             "The value of THOUSANDSEPARATOR (System Formats Number Settings) is longer than 127 "
             "characters.");
+}
+
+}  // namespace
+
+namespace {
+
+// A box the real message boxes showed, and the button pressed in it.
+struct AnsweredBox {
+  QString caption;
+  QString text;
+  QMessageBox::Icon icon;
+};
+
+// Runs `act`, pressing in each real message box it shows the next of `buttons` (by its
+// text; an empty text closes the box with Escape), and gives back the boxes shown.
+std::vector<AnsweredBox> Answering(std::vector<QString> buttons, const std::function<void()>& act) {
+  std::vector<AnsweredBox> shown;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    shown.push_back({box->windowTitle(), box->text(), box->icon()});
+    const QString button = buttons.empty() ? QStringLiteral("OK") : buttons.front();
+    if (!buttons.empty()) buttons.erase(buttons.begin());
+    if (button.isEmpty()) {
+      QTest::keyClick(box, Qt::Key_Escape);
+      return;
+    }
+    for (QAbstractButton* candidate : box->buttons())
+      if (candidate->text() == button) return candidate->click();
+    ADD_FAILURE() << "no button " << button.toStdString();
+    box->reject();
+  });
+  timer.start(10);
+  act();
+  return shown;
+}
+
+class LostUpdate : public FormTest {
+ protected:
+  void SetUp() override {
+    MakeForm();
+    editor::SetExceptionMessageBoxes(realBoxes_.get());
+    // After the window read the engine, another administrator changed LANGDRIVER; the
+    // user then edits LANGDRIVER and MAXBUFSIZE.
+    config.values[kLangDriver] = "THEIRS";
+    Edit("Edit1")->setText("MINE");
+    Edit("Edit3")->setText("64");
+  }
+  static constexpr const char* kLangDriver = "\\SYSTEM\\INIT\\;LANGDRIVER";
+  static constexpr const char* kMaxBufSize = "\\SYSTEM\\INIT\\;MAXBUFSIZE";
+
+ private:
+  std::unique_ptr<platform::MessageBoxes> realBoxes_ = platform::makeMessageBoxes();
+};
+
+TEST_F(LostUpdate, AnEditedValueChangedElsewhereIsAskedAboutInTheApplicationsQuestionBox) {
+  const std::vector<AnsweredBox> boxes = Answering({"Overwrite"}, [&] { Click("btnSet"); });
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Ravelstone");
+  EXPECT_EQ(boxes[0].icon, QMessageBox::Question);
+  EXPECT_TRUE(boxes[0].text.contains("LANGDRIVER")) << boxes[0].text.toStdString();
+  EXPECT_TRUE(boxes[0].text.contains("\"THEIRS\"")) << boxes[0].text.toStdString();
+  EXPECT_TRUE(boxes[0].text.contains("\"MINE\"")) << boxes[0].text.toStdString();
+  EXPECT_EQ(config.values[kLangDriver], "MINE");
+  EXPECT_EQ(config.values[kMaxBufSize], "64");
+  EXPECT_EQ(session.commits, 1);
+}
+
+TEST_F(LostUpdate, KeepingTheirsStoresTheRestAndTellsSoInAnInformationBox) {
+  const std::vector<AnsweredBox> boxes = Answering({"Keep Theirs", "OK"}, [&] { Click("btnSet"); });
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(config.values[kLangDriver], "THEIRS");
+  EXPECT_EQ(config.values[kMaxBufSize], "64");
+  EXPECT_EQ(boxes[1].icon, QMessageBox::Information);
+  EXPECT_EQ(boxes[1].caption, "Ravelstone");
+  EXPECT_TRUE(boxes[1].text.contains("LANGDRIVER")) << boxes[1].text.toStdString();
+  // Still not what the window read: the next Set Config asks again.
+  EXPECT_EQ(Answering({"Cancel"}, [&] { Click("btnSet"); }).size(), 1u);
+}
+
+TEST_F(LostUpdate, CancellingOrClosingTheQuestionStoresNothing) {
+  for (const QString& answer : {QStringLiteral("Cancel"), QString()}) {
+    SCOPED_TRACE(answer.toStdString());
+    const std::map<std::string, std::string> before = config.values;
+    EXPECT_EQ(Answering({answer}, [&] { Click("btnSet"); }).size(), 1u);
+    EXPECT_EQ(config.values, before);
+    EXPECT_EQ(session.commits, 0);
+  }
+}
+
+// Another writer gets in between the window's reading and its commit: the engine refuses
+// the session, and the window reads again and asks.
+TEST_F(LostUpdate, AChangeRefusedAtTheCommitIsReadAgainAndAskedAbout) {
+  config.values[kLangDriver] = "v1";  // as read: no question before the commit
+  session.beforeCommit = [&] { config.values[kLangDriver] = "RACER"; };
+  session.commitFailure = DBIERR_STORE_CHANGED;
+  const std::vector<AnsweredBox> boxes = Answering({"Overwrite"}, [&] { Click("btnSet"); });
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text.contains("\"RACER\"")) << boxes[0].text.toStdString();
+  EXPECT_EQ(config.values[kLangDriver], "MINE");
+  EXPECT_EQ(session.commits, 2);
 }
 
 }  // namespace

@@ -148,10 +148,12 @@ TEST_F(SettingsFile, AnInstalledTreeUsesTheUsersFileAndTheMachinesDefault) {
   Click("btnReadIni");
   EXPECT_EQ(profile.readPaths.back(), own);
 
-  profile.failAtWrite = 28;
+  profile.failAtWrite = 2;  // the second write of the set, refused whole
+  profile.writes.clear();
   Click("btnWriteIni");
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, "Unable to write to " + own + ".");
+  EXPECT_TRUE(profile.writes.empty());
   EXPECT_EQ(status(), "Settings file: " + own);
 
   // The next transfer with the engine shows the default configuration file again.

@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,17 @@ class RecordedBoxes : public platform::MessageBoxes {
                             const std::string& detail) override {
     texts.push_back(text);
     details.push_back(detail);
+  }
+  void showInformation(const std::string&, const std::string& text) override {
+    texts.push_back(text);
+    details.emplace_back();
+  }
+  // A value changed elsewhere since the window read it: the user's is stored.
+  std::vector<std::string> questions;
+  std::optional<std::size_t> askQuestion(const std::string&, const std::string& text,
+                                         const std::vector<std::string>&) override {
+    questions.push_back(text);
+    return 0;
   }
 };
 
@@ -365,6 +377,9 @@ TEST_F(SetConfigTogether, AMissingEntryStoresNoneAndIsNamed) {
               editStore(storeFile, "DELETE FROM entries WHERE name = 'THOUSANDSEPARATOR'");
               ChangeEveryBox(window);
               window.click("btnSet");
+              // The entry gone reads as empty, a change since the window read it: asked about,
+              // then refused by the engine.
+              EXPECT_EQ(window.boxes.questions.size(), 1u);
               EXPECT_EQ(window.boxes.texts,
                         std::vector<std::string>{
                             "\\SYSTEM\\FORMATS\\NUMBER\\;THOUSANDSEPARATOR entry was not found in "

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdio>
 
-#include "Engine.h"
+#include "LinkStatuses.h"
 
 namespace dbe {
 namespace {
@@ -57,8 +57,10 @@ constexpr std::array kStatuses = {
               "a default store."},
     StatusRow{DBIERR_STORE_READONLY, "STORE_READONLY",
               "You may view the configuration but not change it: the configuration store "
-              "cannot be written by you.",
-              "Ask someone who may change it: root and the members of the store's group."},
+              "cannot be written by you, or polkit did not authorize the change.",
+              "Ask an administrator to make the change, or to add you to the group ravelstone "
+              "(then log in again); or authorize the change with an administrator's password "
+              "when polkit asks for it."},
     StatusRow{DBIERR_STORE_BUSY, "STORE_BUSY",
               "Another process held the configuration store longer than 5 seconds.",
               "Try again when the other program has finished its change."},
@@ -97,6 +99,16 @@ constexpr std::array kStatuses = {
               "or one of another owner, group or mode.",
               "Ask the administrator to move that file aside; root's next use of the engine makes "
               "it again as the engine's own, nothing written through it."},
+    StatusRow{DBIERR_STORE_CHANGED, "STORE_CHANGED",
+              "A value this change sets was changed by another program after this one read it: "
+              "the whole change was refused and nothing of it stored.",
+              "Read the value again (the history names who changed it and when), then make the "
+              "change again if it is still wanted."},
+    StatusRow{DBIERR_SERVICE_UNREACHABLE, "SERVICE_UNREACHABLE",
+              "The configuration service that applies every change cannot be reached, and this "
+              "program may not apply the change itself.",
+              "Check that the system bus is running and that the package is installed whole (its "
+              "configuration service among it), then try again; or make the change as root."},
     StatusRow{DBIERR_INTERNAL, "INTERNAL", "An unexpected failure inside the engine library.",
               kReport},
 };

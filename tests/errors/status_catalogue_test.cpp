@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "Engine.h"
 #include "Exceptions.h"
+#include "LinkStatuses.h"
 #include "StatusCatalogue.h"
 
 namespace {
@@ -74,7 +74,8 @@ TEST(StatusCatalogue, EveryStatusThatCanReachAPersonHasOneRow) {
       DBIERR_BAD_VERSION,          DBIERR_NO_CURRENT_RECORD,
       DBIERR_INVALID_PARAM,        DBIERR_STORE_IO,
       DBIERR_READONLY_CURSOR,      DBIERR_NOT_A_VALUE,
-      DBIERR_STORE_FOREIGN_FILE,   DBIERR_INTERNAL,
+      DBIERR_STORE_FOREIGN_FILE,   DBIERR_STORE_CHANGED,
+      DBIERR_SERVICE_UNREACHABLE,  DBIERR_INTERNAL,
   };
   std::set<unsigned> codes;
   unsigned previous = 0;
@@ -99,10 +100,12 @@ TEST(StatusCatalogue, AnEngineFailureKeepsItsMessageAndExplainsItselfInItsDetail
             "An error occurred while attempting to initialize the Database Engine (error $3E04)");
   EXPECT_EQ(error.detail(),
             "$3E04 STORE_READONLY: You may view the configuration but not change it: the "
-            "configuration store cannot be written by you.\n"
+            "configuration store cannot be written by you, or polkit did not authorize the "
+            "change.\n"
             "Cause: /var/lib/x/DBE32.CFG: Permission denied\n"
-            "What to do: Ask someone who may change it: root and the members of the store's "
-            "group.");
+            "What to do: Ask an administrator to make the change, or to add you to the group "
+            "ravelstone (then log in again); or authorize the change with an administrator's "
+            "password when polkit asks for it.");
   EXPECT_EQ(dbe::EDBEngineError(0x2F01).detail(), "$2F01: a status this program does not know.");
 }
 
