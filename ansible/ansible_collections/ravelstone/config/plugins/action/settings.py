@@ -23,6 +23,7 @@ FALSE_TRUE = ("FALSE", "TRUE")
 
 INT_TAG = "tag:yaml.org,2002:int"
 BOOL_TAG = "tag:yaml.org,2002:bool"
+STR_TAG = "tag:yaml.org,2002:str"
 
 
 class Refused(Exception):
@@ -82,7 +83,7 @@ def value_text(key, value, node):
     FALSE/TRUE word as written. Anything else is refused."""
     if isinstance(value, str):
         return value
-    if isinstance(node, yaml.ScalarNode) and node.style is None:
+    if isinstance(node, yaml.ScalarNode) and node.style is None and node.tag != STR_TAG:
         if isinstance(value, bool):
             if node.tag == BOOL_TAG and node.value.upper() in FALSE_TRUE:
                 return node.value
@@ -92,7 +93,8 @@ def value_text(key, value, node):
         written = "written %s, which YAML reads as" % node.value if node.value else "empty:"
         raise Refused("The value of %s is %s %s; quote the value to store it as written."
                       % (key, written, kind(value)))
-    if node is None and isinstance(value, (int, float)):
+    templated = node is None or isinstance(node, yaml.ScalarNode) and node.tag == STR_TAG
+    if templated and isinstance(value, (int, float)):
         raise Refused("The value of %s is %s from a template or a variable, whose written "
                       "form cannot be seen; quote the value to give it as text."
                       % (key, kind(value)))

@@ -193,6 +193,8 @@ def set_arguments(module, cli, values):
 
 def set_values(module, cli, values):
     """One set, or in check mode one set --check: the changes and the history session."""
+    if not values:
+        return {}, None
     mode = ["--check"] if module.check_mode else []
     told = answer(module, cli, ["set"] + mode + ["--json", "--"] +
                   set_arguments(module, cli, values))
