@@ -224,7 +224,8 @@ class FloorStore {
 class FloorChange {
  public:
   explicit FloorChange(const std::string& path) : db_(path, SQLITE_OPEN_READWRITE) {
-    db_.exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA; BEGIN IMMEDIATE");
+    // The engine library's durability (engine-library/ConfigStore.cpp); Facts.Agree checks it.
+    db_.exec("PRAGMA journal_mode=TRUNCATE; PRAGMA synchronous=FULL; BEGIN IMMEDIATE");
     check(sqlite3_prepare_v2(db_.db, FLOOR_CHILD_NODE, -1, &child_, nullptr), db_.db);
     check(sqlite3_prepare_v2(db_.db,
                              "UPDATE entries SET value = ?1 WHERE parent = ?2"

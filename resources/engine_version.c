@@ -9,4 +9,4 @@ RAVELSTONE_VERSION_RECORD(
     "STRING 040904E4 CompanyName=The Ravelstone project\n"
     "STRING 040904E4 FileDescription=Database engine stand-in\n"
     "STRING 040904E4 FileVersion=1.0.0.0\n"
-    "STRING 040904E4 LegalCopyright=Copyright (C) 2026 The Ravelstone project\n");
+    "STRING 040904E4 LegalCopyright=Copyright (C) 2026 The Ravelstone developers\n");

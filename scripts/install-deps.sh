@@ -12,7 +12,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick librsvg2-bin openbox
   fonts-dejavu-core fonts-liberation
   locales desktop-file-utils appstream hyperfine binutils
-  acl attr fusefat dosfstools ansible-core debhelper dpkg-dev lintian adduser strace reuse mount
+  acl attr fusefat dosfstools ansible-core ansible-lint debhelper dpkg-dev lintian adduser strace reuse mount
 )
 missing=()
 for p in "${packages[@]}"; do

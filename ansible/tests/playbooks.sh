@@ -3,7 +3,7 @@
 # SPDX-License-Identifier: MIT
 # The Ansible module against the installed command line, as an administrator runs it:
 # a fresh install in a temporary prefix, the README's playbook run twice over a local
-# connection, then the module's modes and refusals, and its documentation.
+# connection, then module_test.py's table and cases, and its documentation.
 #   ansible/tests/playbooks.sh <build folder>
 set -euo pipefail
 
@@ -49,12 +49,8 @@ playbook "$here/../examples/site.yml" || fail "the second run failed"
 recap | grep -q 'ok=1 .*changed=0 .*failed=0' || fail "the second run reported a change"
 diff "$work/before" <("$cli" list) || fail "the second run changed the engine"
 
-step "check mode, diff mode, refusals, exact values and a settings file"
-# The command line behind a script that notes each call, to count a task's calls.
-printf '#!/bin/sh\necho "$*" >>"%s"\nexec "%s" "$@"\n' "$work/calls" "$cli" >"$work/counting-cli"
-chmod +x "$work/counting-cli"
-playbook -e "cli=$cli" -e "site_file=$work/site.INI" -e "counting_cli=$work/counting-cli" \
-  -e "calls_log=$work/calls" "$here/checks.yml" || fail "checks failed"
+step "the table of values and the module's cases"
+python3 "$here/module_test.py" --cli "$cli" || fail "the module's cases failed"
 
 step "ansible-doc renders the module's documentation"
 ansible-doc ravelstone.config.settings >"$work/out" 2>&1 || fail "ansible-doc failed"

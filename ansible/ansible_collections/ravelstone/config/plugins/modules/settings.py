@@ -1,7 +1,10 @@
-#!/usr/bin/python3
+#!/usr/bin/python
 # SPDX-FileCopyrightText: The Ravelstone developers
 # SPDX-License-Identifier: MIT
 """Sets the database engine's configuration through the installed ravelstone-cli."""
+
+from __future__ import (absolute_import, division, print_function)
+__metaclass__ = type
 
 DOCUMENTATION = r"""
 ---
@@ -11,26 +14,27 @@ version_added: "1.0.0"
 description:
   - Sets some or all of the database engine's 26 configuration values on the managed
     machine, through the C(ravelstone-cli) command line installed there.
-  - The engine's values are read first (C(ravelstone-cli list --json)), so the task
-    reports a change only when a value changes, and a second run of the same play changes
-    nothing.
-  - With C(values), only the keys given whose value differs are stored, with one
-    C(ravelstone-cli set KEY VALUE ...), which the engine takes all together or not at
-    all. Each value reaches the engine exactly, blanks and quotation marks included.
-  - With C(src), a whole settings file is imported with one C(ravelstone-cli import).
-  - A key or value that the command line refuses fails the task with the command line's
-    own message, and nothing is stored.
+  - With I(values), the values are given to one C(ravelstone-cli set --json KEY VALUE ...),
+    which the engine takes all together or not at all, and which stores and reports only
+    the values that differ. Each value reaches the engine exactly as written, letter case,
+    blanks and quotation marks included.
+  - With I(src), a whole settings file is imported with one C(ravelstone-cli import --json).
+  - Every decision (which keys exist, which values are allowed, what changed, the history
+    entry the change made) is the command line's answer; a key or value it refuses fails
+    the task with its own message, and nothing is stored.
 options:
   values:
     description:
       - Settings-file keys (for example C(LANGDRIVER), C(LOCALSHARE), C(MEMSIZE)), in any
-        letter case, mapped to their values. Two keys that differ only in letter case
-        fail the task.
-      - A value is a string, or an integer, which is stored in decimal (so C(0x10) is
-        stored as C(16); quote it to keep the text).
-      - A FALSE/TRUE setting also takes a YAML boolean, stored as C(TRUE) or C(FALSE).
-      - Any other value (a list, a mapping, a float, a boolean for a text setting, or no
-        value at all) fails the task, naming the key; quote the value to give it as text.
+        letter case, mapped to their values.
+      - A value is a string, a plain decimal integer such as C(32), or the word C(TRUE) or
+        C(FALSE) (in any letter case) unquoted; each is passed as written.
+      - Any other value fails the task, naming the key and saying to quote it, as YAML
+        would otherwise store something else than what was written. That includes the
+        integers written in other forms (C(010), C(0x1F), C(1_000), C(1:30)), a float, the
+        other booleans (C(yes), C(on)), a missing value, a list and a mapping.
+      - A value given through a template or a variable must be a string, as its written
+        form cannot be seen there.
       - Keys not given keep the engine's values.
     type: dict
   src:
@@ -44,25 +48,27 @@ options:
       - By default it is looked for on C(PATH), then in C(/usr/bin).
     type: path
 notes:
-  - Exactly one of C(values) and C(src) is given.
-  - A task with C(values) runs the command line at most three times, whatever the number
-    of values.
-  - In check mode with C(values), the module checks each value's type, the FALSE/TRUE
-    words and line breaks; the command line's own checks (single-byte text, length) run
-    only when the values are stored.
-  - In diff mode the engine's values before and after are shown as C(KEY=value) lines.
+  - Exactly one of I(values) and I(src) is given.
+  - A task runs the command line once, whatever the number of values.
+  - Check mode runs C(ravelstone-cli set --check --json), every check of the real run
+    with nothing stored, or with I(src) C(ravelstone-cli diff --json).
+  - In diff mode the values that change are shown before and after as C(KEY="value")
+    lines, in double quotes so that blanks at their ends can be seen.
   - On the managed machine the module needs Python 3 and its standard library, and
     nothing else beyond what Ansible sends with it.
 requirements:
   - C(ravelstone-cli) on the managed machine
   - Python 3.6 or later on the managed machine
 attributes:
+  action:
+    support: full
+    description: Reads the written form of I(values) on the controller.
   check_mode:
     support: full
     description: Reports what would change and stores nothing.
   diff_mode:
     support: full
-    description: Shows the engine's values before and after as C(KEY=value) lines.
+    description: Shows the values that change, before and after.
   platform:
     support: full
     platforms: posix
@@ -80,9 +86,11 @@ EXAMPLES = r"""
       MEMSIZE: 32
       TABLENETDIR: /srv/engine/net
 
-- name: A blank thousands separator, kept exactly
+- name: Values YAML would change, quoted, and a blank thousands separator
   ravelstone.config.settings:
     values:
+      MAXFILEHANDLES: "010"
+      AMSTRING: "-am"
       THOUSANDSEPARATOR: " "
 
 - name: Import a whole settings file copied to the host
@@ -99,11 +107,10 @@ EXAMPLES = r"""
 RETURN = r"""
 history_session:
   description:
-    - The id of the configuration history's entry that the change made, as
-      C(ravelstone-cli log) shows it; C(ravelstone-cli revert) takes it.
-    - Returned when I(values) changed at least one value and the entry was found
-      among the last five of this user.
-  returned: when changed with values
+    - The id of the configuration history's entry that the change made, as the command
+      line answered it; C(ravelstone-cli log) shows it and C(ravelstone-cli revert)
+      takes it.
+  returned: when a value was stored
   type: int
   sample: 12
 changes:
@@ -137,12 +144,6 @@ USAGE_HINT = "Try 'ravelstone-cli --help'."
 # Where the command line is looked for when it is not on PATH.
 FALLBACK_CLI = "/usr/bin/ravelstone-cli"
 
-# The settings that take only FALSE or TRUE; only these take a YAML boolean.
-FALSE_TRUE_KEYS = frozenset([
-    "LOCALSHARE", "FOURDIGITYEAR", "LEADINGZEROD", "LEADINGZEROM", "YEARBIASED",
-    "MILSECONDS", "SECONDS", "TWELVEHOUR", "LEADINGZERON",
-])
-
 
 def find_cli(module):
     """The given path, else the first on PATH, else the one in /usr/bin."""
@@ -164,154 +165,61 @@ def cli_message(stderr):
     return "\n".join(lines).strip()
 
 
-def run(module, cli, *arguments, accepted=(0,)):
-    rc, out, err = module.run_command([cli] + list(arguments), environ_update=ENVIRONMENT)
+def answer(module, cli, arguments, accepted=(0,)):
+    """The command line's JSON answer; any other status fails the task with its message."""
+    rc, out, err = module.run_command([cli] + arguments, environ_update=ENVIRONMENT)
     if rc not in accepted:
         module.fail_json(msg=cli_message(err) or "ravelstone-cli failed with status %d" % rc,
                          rc=rc, stdout=out, stderr=err, cli=cli)
-    return rc, out
+    try:
+        return json.loads(out)
+    except ValueError as error:
+        module.fail_json(msg="ravelstone-cli answered no JSON: %s" % error, stdout=out, cli=cli)
 
 
-def engine_values(module, cli):
-    """The engine's values by key, in catalogue order."""
-    _, out = run(module, cli, "list", "--json")
-    return json.loads(out)
-
-
-def refuse(module, cli, key, what):
-    module.fail_json(msg="The value of %s is %s; quote the value to give it as text." % (key, what),
-                     cli=cli)
-
-
-def value_text(module, cli, key, value):
-    """The text the engine is to hold for `key`: a string as it is, an integer in decimal,
-    a boolean as the FALSE/TRUE setting's word. Anything else fails the task."""
-    if isinstance(value, bool):
-        if key not in FALSE_TRUE_KEYS:
-            refuse(module, cli, key, "a boolean, and %s is a text setting" % key)
-        return "TRUE" if value else "FALSE"
-    if isinstance(value, int):
-        return "%d" % value
-    if not isinstance(value, str):
-        refuse(module, cli, key, "a %s, not a string or an integer" % (
-            "missing value" if value is None else type(value).__name__))
-    if key in FALSE_TRUE_KEYS and value.upper() in ("FALSE", "TRUE"):
-        return value.upper()  # the command line stores the word in capitals
-    return value
-
-
-def wanted_values(module, cli, values, keys):
-    """The given values by the engine's own key; a key the engine does not hold fails with
-    the command line's message for it."""
-    by_upper = {key.upper(): key for key in keys}
-    wanted = {}
-    given_as = {}
+def set_arguments(module, cli, values):
+    """set's operands: each key and its text, exactly as given. The action plugin has
+    turned every value written as an integer or a FALSE/TRUE word into its text, so
+    anything else reached the module without it and is refused."""
+    pairs = []
     for key, value in values.items():
-        upper = str(key).upper()
-        if upper in given_as:
-            module.fail_json(msg="The keys %s and %s name the same setting; give it once."
-                                 % (given_as[upper], key), cli=cli)
-        given_as[upper] = key
-        own = by_upper.get(upper)
-        if own is None:
-            run(module, cli, "get", "--", str(key))  # fails with the command line's reason
-            module.fail_json(msg="the engine holds no key %s" % key, cli=cli)
-        text = value_text(module, cli, own, value)
-        if any(c in text for c in "\r\n\0"):
-            module.fail_json(msg="The value of %s holds a line break or a NUL." % own, cli=cli)
-        wanted[own] = text
-    return wanted
+        if not isinstance(value, str):
+            module.fail_json(msg="The value of %s is not text; quote the value." % key, cli=cli)
+        if "\0" in value:
+            module.fail_json(msg="The value of %s holds a NUL." % key, cli=cli)
+        pairs += [str(key), value]
+    return pairs
 
 
-def changes_between(before, after):
-    return {key: {"before": before[key], "after": after[key]}
-            for key in before if key in after and before[key] != after[key]}
+def set_values(module, cli, values):
+    """One set, or in check mode one set --check: the changes and the history session."""
+    if not values:
+        return {}, None
+    mode = ["--check"] if module.check_mode else []
+    told = answer(module, cli, ["set"] + mode + ["--json", "--"] +
+                  set_arguments(module, cli, values))
+    changes = {change["key"]: {"before": change["old"], "after": change["new"]}
+               for change in told["changed"]}
+    return changes, told.get("session")
 
 
-def set_values(module, cli, before, wanted):
-    """Stores the wanted values that differ, with one command; the values after."""
-    changed = {key: text for key, text in wanted.items() if before[key] != text}
-    after = dict(before)
-    after.update(changed)
-    if changed and not module.check_mode:
-        pairs = []
-        for key, text in changed.items():
-            pairs += [key, text]
-        run(module, cli, "set", "--", *pairs)
-        session = own_history_session(module, cli, changed)
-        if session is None:
-            after = engine_values(module, cli)
-        else:
-            module.history_session = session
-    return after
-
-
-def own_history_session(module, cli, changed):
-    """The id of the history entry the set just made: the newest of the last few entries
-    by this user whose changes are exactly the values set; None when none is found (the
-    values are then read again instead)."""
-    _, out = run(module, cli, "log", "--json", "-n", "5")
-    for entry in json.loads(out):
-        if str(entry.get("uid")) != str(os.getuid()):
-            continue
-        stored = {change.get("key"): change.get("new") for change in entry.get("changes", [])}
-        if stored == changed:
-            return entry.get("session")
-    return None
-
-
-def quoted_value(text, start):
-    """The value quoted at text[start] as diff writes it, in double quotes with a quote
-    or a backslash in it escaped by a backslash; the value and the index after it."""
-    if not text.startswith('"', start):
-        raise ValueError("a value in double quotes expected at %d" % start)
-    value = []
-    at = start + 1
-    while at < len(text) and text[at] != '"':
-        if text[at] == "\\" and at + 1 < len(text):
-            at += 1
-        value.append(text[at])
-        at += 1
-    if at >= len(text):
-        raise ValueError("the closing double quote is missing")
-    return "".join(value), at + 1
-
-
-def diff_after(lines):
-    """In check mode, the values import would store, from the lines of diff,
-    KEY: "old" -> "new"."""
-    after = {}
-    for line in lines:
-        key, _, rest = line.partition(": ")
-        _, end = quoted_value(rest, 0)
-        if not rest.startswith(" -> ", end):
-            raise ValueError("diff printed an unexpected line: %r" % line)
-        value, end = quoted_value(rest, end + len(" -> "))
-        if end != len(rest):
-            raise ValueError("diff printed an unexpected line: %r" % line)
-        after[key] = value
-    return after
-
-
-def import_file(module, cli, before, path):
-    """Imports the file when it changes a value; the values after."""
-    rc, out = run(module, cli, "diff", "--", path, accepted=(0, DIFFERENCES))
-    if rc == 0:
-        return dict(before)
+def import_file(module, cli, path):
+    """One import, or in check mode one diff: the changes and the history session."""
     if module.check_mode:
-        after = dict(before)
-        try:
-            after.update(diff_after(line for line in out.split("\n") if line))
-        except ValueError as error:
-            module.fail_json(msg="Cannot read what ravelstone-cli diff printed: %s" % error,
-                             stdout=out, cli=cli)
-        return after
-    run(module, cli, "import", "--", path)
-    return engine_values(module, cli)
+        told = answer(module, cli, ["diff", "--json", "--", path], accepted=(0, DIFFERENCES))
+        return {change["key"]: {"before": change["engine"], "after": change["file"]}
+                for change in told["changes"]}, None
+    told = answer(module, cli, ["import", "--json", "--", path])
+    changes = {change["key"]: {"before": change["old"], "after": change["new"]}
+               for change in told["changed"]}
+    return changes, told.get("session")
 
 
-def as_lines(values):
-    return "".join("%s=%s\n" % (key, value) for key, value in values.items())
+def as_lines(changes, side):
+    """KEY="value" lines; the quotes show blanks at a value's ends, and a control
+    character is escaped."""
+    return "".join("%s=%s\n" % (key, json.dumps(change[side], ensure_ascii=False))
+                   for key, change in changes.items())
 
 
 def main():
@@ -326,19 +234,17 @@ def main():
         supports_check_mode=True,
     )
     cli = find_cli(module)
-    before = engine_values(module, cli)
     if module.params["src"] is not None:
-        after = import_file(module, cli, before, module.params["src"])
+        changes, session = import_file(module, cli, module.params["src"])
     else:
-        wanted = wanted_values(module, cli, module.params["values"], before.keys())
-        after = set_values(module, cli, before, wanted)
-    changes = changes_between(before, after)
+        changes, session = set_values(module, cli, module.params["values"])
 
     result = dict(changed=bool(changes), changes=changes, cli=cli)
-    if getattr(module, "history_session", None) is not None:
-        result["history_session"] = module.history_session
+    if session is not None:
+        result["history_session"] = session
     if module._diff:
-        result["diff"] = dict(before=as_lines(before), after=as_lines(after),
+        result["diff"] = dict(before=as_lines(changes, "before"),
+                              after=as_lines(changes, "after"),
                               before_header="engine before", after_header="engine after")
     module.exit_json(**result)
 
