@@ -4,7 +4,8 @@
  * opened for writing with the engine's journal mode and sync level (floor_build.h, read by
  * the build from the store writer's source), the values found by their node path and entry
  * name and replaced in one write transaction, one history entry with a row for each change,
- * the history kept to its bound, one line to the system log, the commit, and the published
+ * the history kept to its bound, one line to the system log (counted lost in the history
+ * where it cannot be sent, as the engine counts it), the commit, and the published
  * copy written whole beside the store (published/NAME: a new file written and synced,
  * renamed over the last, the folder synced). */
 #ifndef FLOOR_WRITE_H
@@ -20,8 +21,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
-#include <syslog.h>
+#include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -93,6 +95,24 @@ static inline int floor_change(struct FloorSession *session, const char *node, c
   return ok;
 }
 
+/* One line to the system log's socket; 0 when it could not be sent. */
+static inline int floor_log_line(int64_t session, const char *user, int changes) {
+  const int out = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  struct sockaddr_un address;
+  memset(&address, 0, sizeof address);
+  address.sun_family = AF_UNIX;
+  strcpy(address.sun_path, "/dev/log");
+  char line[512];
+  const int length =
+      snprintf(line, sizeof line, "<13>ravelstone-floor[%d]: session %lld by %s: %d changes",
+               (int)getpid(), (long long)session, user, changes);
+  const int sent = out >= 0 && length > 0 && length < (int)sizeof line &&
+                   connect(out, (const struct sockaddr *)&address, sizeof address) == 0 &&
+                   send(out, line, (size_t)length, MSG_DONTWAIT | MSG_NOSIGNAL) == length;
+  if (out >= 0) close(out);
+  return sent;
+}
+
 /* One history entry for the session's changes, the oldest beyond `bound` dropped; none
  * when nothing changed. */
 static inline int floor_record_history(struct FloorSession *session, int64_t bound) {
@@ -149,9 +169,16 @@ static inline int floor_record_history(struct FloorSession *session, int64_t bou
   sqlite3_finalize(drop);
   sqlite3_finalize(row);
   sqlite3_finalize(entry);
-  if (ok)
-    syslog(LOG_INFO, "session %lld by %s: %d values changed", (long long)id, user->pw_name,
-           session->count);
+  /* The line to the system log; where none can be sent, the history counts it lost. */
+  if (ok && !floor_log_line(id, user->pw_name, session->count)) {
+    sqlite3_stmt *lost = NULL;
+    ok = sqlite3_prepare_v2(session->db,
+                            "UPDATE history SET lost_log_lines = lost_log_lines + 1 WHERE id = ?1",
+                            -1, &lost, NULL) == SQLITE_OK;
+    if (ok) sqlite3_bind_int64(lost, 1, id);
+    ok = ok && sqlite3_step(lost) == SQLITE_DONE;
+    sqlite3_finalize(lost);
+  }
   return ok;
 }
 

@@ -55,7 +55,7 @@ else
   # Instructions per pass, counted inside MeasuredPass only (no setup), over 5 passes.
   count() {
     RAVELSTONE_BENCH_ITERATIONS=5 valgrind --tool=callgrind --callgrind-out-file=/dev/null \
-      --toggle-collect='*MeasuredPass*' "$bench" --benchmark_filter="^BM_$1\$" 2>&1 >/dev/null \
+      --toggle-collect='*MeasuredPass*' "$bench" --benchmark_filter="^BM_$1(/iterations|$)" 2>&1 >/dev/null \
       </dev/null | sed -n 's/.*Collected : \([0-9]*\).*/\1/p' | awk '{printf "%.2f", $1 / 5 / 1e6}'
   }
   bench_header Work floor
@@ -151,5 +151,33 @@ if ((!smoke)); then
   ratio=$(sed -n 's/^ratio to the floor: \([0-9.]*\)x$/\1/p' <<<"$startup")
   awk -v r="$ratio" 'BEGIN {printf "\nstart-up ≤ 1.25x the bare window with the floor cycles: %s\n", (r <= 1.25) ? "met" : "not met"}'
   echo
+fi
+# --- Where the cost lies: one cycle phase by phase, and the largest parts in instructions --
+if ((!smoke)); then
+  echo "One cycle phase by phase (bench/cycle_phases.sh, $pairs rounds of 200):"
+  echo
+  bash "$root/bench/cycle_phases.sh" "$build" 200 "$pairs"
+  echo
+  # The functions a pass spends most in (inclusive instructions, per pass), for one cycle
+  # and for one set.
+  breakdown() { # benchmark
+    local out=$work/breakdown.out
+    RAVELSTONE_BENCH_ITERATIONS=5 valgrind --tool=callgrind --callgrind-out-file="$out" \
+      --toggle-collect='*MeasuredPass*' "$bench" --benchmark_filter="^BM_$1(/iterations|$)" >/dev/null 2>&1 </dev/null
+    echo "Largest parts of BM_$1 (callgrind, inclusive, thousands of instructions a pass):"
+    echo
+    callgrind_annotate --inclusive=yes --threshold=100 "$out" 2>/dev/null |
+      awk '/MeasuredPass</ {found = 1; next}
+        found && /^ *[0-9,]+ / && !/\?\?\?:/ && shown < 25 {
+          count = $1; gsub(",", "", count)
+          sub(/^ *[0-9,]+ +\( *[0-9.]+%\) +/, ""); sub(/^[^ ]*\.(cpp|c|h):/, ""); sub(/ \[.*$/, "")
+          gsub(/std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >/, "std::string")
+          if (seen[$0]++) next
+          printf "    %8.0f  %s\n", count / 5 / 1000, substr($0, 1, 110); ++shown }'
+    echo
+  }
+  breakdown EngineCycle
+  breakdown 'SetValueIn/entries:0/where:0'
+  breakdown Session26Values
 fi
 echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)."
