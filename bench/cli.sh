@@ -1,50 +1,48 @@
 #!/usr/bin/env bash
 # SPDX-FileCopyrightText: The Ravelstone developers
 # SPDX-License-Identifier: MIT
-# Times the installed command line against its floor, each pair side by side in one
-# hyperfine run:
-#   get KEY     vs  the floor reading 1 value
-#   list        vs  the floor reading 26 values
-#   export -    vs  the floor reading 26 values
-#   export FILE vs  one engine session and one synced replace of the same text (and that
-#                   replace alone: bench/export_floor.c)
-# The floor (bench/engine_floor.c) holds the libraries the engine library needs, as the
-# command line does, and loads, starts, reads, stops and releases the engine library once,
-# as the command line holds one engine session for its whole command.
-# Runs on a fresh install in a temporary prefix.
-#   bench/cli.sh <build folder> [runs]    (built with RAVELSTONE_BENCH=ON, Release or RelWithDebInfo)
+# Times every command of the installed command line against its SQLite-only floor
+# (bench/sqlite_floor.c: the same work on a copy of the same store, by SQLite alone, no
+# engine library), in alternating pairs, with instruction counts beside the wall times
+# (bench/measure_lib.sh), and `--version` against a C++ program printing one line. Changes
+# alternate between two values, each timed run changing the store. Runs on a fresh install
+# in a temporary prefix.
+#   bench/cli.sh <build folder> [pairs] [--instructions]
+#   (built with RAVELSTONE_BENCH=ON, Release or RelWithDebInfo)
 set -euo pipefail
 
 build=$(cd "${1:?build folder}" && pwd)
-runs=${2:-100}
+pairs=${2:-15}
+instructions=0
+[[ ${3:-} == --instructions ]] && instructions=1
 work=$(mktemp -d /tmp/ravelstone-cli-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 unset DISPLAY WAYLAND_DISPLAY
+source "$(dirname "$0")/measure_lib.sh"
 
-cmake --build "$build" --target ravelstone-cli dbe32 ravelstone_engine_floor ravelstone_export_floor >/dev/null
-cmake --install "$build" --prefix "$work/prefix" --strip >/dev/null
+cmake --build "$build" --target ravelstone-cli dbe32 ravelstone_sqlite_floor ravelstone_hello \
+  ravelstone_pair_timer >/dev/null
+bench_install "$work/prefix"
 cli=$work/prefix/bin/ravelstone-cli
-floor=$build/bench/ravelstone_engine_floor
-library=$(find "$work/prefix" -name DBE32.DLL | head -n 1)
-"$cli" list >/dev/null # creates the store before anything is timed
+store=$(bench_floor_store "$work/prefix" "$work/floor")
+# Settings files: as exported, and with MEMSIZE changed (what diff reports, and what the
+# two imports alternate between).
+"$cli" export "$work/a.INI"
+sed 's/^MEMSIZE=.*/MEMSIZE=24/' "$work/a.INI" >"$work/b.INI"
+sed -i 's/^MEMSIZE=.*/MEMSIZE=16/' "$work/a.INI"
 # An installed machine.reg was written long before: let this one settle as well, so the
 # program reads it as it would there.
 sleep 3
 
-compare() { # name command floor-name floor-command
-  hyperfine -N --warmup 5 --runs "$runs" --export-markdown "$work/$1.md" \
-    -n "$1" "$2" -n "$3" "$4" >/dev/null 2>&1
-  sed -n '3,$p' "$work/$1.md"
-}
-echo "| Command | Mean [ms] | Min [ms] | Max [ms] | Relative |"
-echo "|:---|---:|---:|---:|---:|"
-compare "get MEMSIZE" "$cli get MEMSIZE" "floor: 1 read" "$floor $library '\SYSTEM\INIT\' MEMSIZE 1"
-compare "list" "$cli list" "floor: 26 reads" "$floor $library '\SYSTEM\INIT\' MEMSIZE 26"
-compare "export -" "$cli export -" "floor: 26 reads" "$floor $library '\SYSTEM\INIT\' MEMSIZE 26"
-# export FILE replaces an existing file each run, as the floor does.
-"$cli" export >"$work/export.text"
-"$cli" export "$work/site.INI"
-compare "export FILE" "$cli export $work/site.INI" "floor: 1 session + 1 synced replace" \
-  "$build/bench/ravelstone_export_floor $work/export.text $work/floor.INI $library"
-compare "export FILE " "$cli export $work/site.INI" "floor: 1 synced replace" \
-  "$build/bench/ravelstone_export_floor $work/export.text $work/floor.INI"
+bench_header Command floor
+bench_row "get MEMSIZE" 1.15 -- "$cli" get MEMSIZE -- "$floor" get "$store" MEMSIZE
+bench_row "list" 1.15 -- "$cli" list -- "$floor" list "$store"
+bench_row "export -" 1.15 -- "$cli" export - -- "$floor" export "$store"
+bench_row "export FILE" 1.15 -- "$cli" export "$work/cli.INI" -- "$floor" export "$store" "$work/floor.INI"
+BENCH_STATUS=3 bench_row "diff FILE" 1.15 -- "$cli" diff "$work/b.INI" -- "$floor" diff "$store" "$work/b.INI"
+bench_row "set MEMSIZE" 1.15 -- "$cli" set MEMSIZE 24 -- "$floor" set "$store" MEMSIZE 24 \
+  -- "$cli" set MEMSIZE 16 -- "$floor" set "$store" MEMSIZE 16
+bench_row "import FILE" 1.15 -- "$cli" import "$work/b.INI" -- "$floor" import "$store" "$work/b.INI" \
+  -- "$cli" import "$work/a.INI" -- "$floor" import "$store" "$work/a.INI"
+bench_row "log" 1.15 -- "$cli" log -- "$floor" log "$store"
+bench_row "--version (floor: C++ hello)" 1.05 -- "$cli" --version -- "$build/bench/ravelstone_hello"

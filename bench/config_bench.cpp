@@ -4,8 +4,14 @@
 // engine library, installed into a temporary tree laid out like an installed prefix,
 // beside the floors of the same work done by hand in the same run: the floor library
 // loaded, the pages the engine library touches in a cycle touched in it, and released
-// (floor_pages.h), and each value looked up, or changed in a durable commit, by its node
-// path and entry name on a store of the engine's schema (floor_lookup.h).
+// (floor_pages.h), and each value looked up in the published copy (floor_lookup.h), or
+// changed as the engine's design changes it (floor_write.h: its journal mode and syncs,
+// the history entry, the published copy), by its node path and entry name on a store of
+// the engine's schema.
+//
+// RAVELSTONE_BENCH_ITERATIONS=N runs every benchmark N times exactly (the smoke run, and
+// instruction counts: the work of each pass is in MeasuredPass, for callgrind's
+// --toggle-collect).
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <sqlite3.h>
@@ -35,10 +41,17 @@
 #include "bcDBEinit.h"
 #include "floor_lookup.h"
 #include "floor_pages.h"
+#include "floor_write.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// One pass of a benchmark's work, the one function callgrind counts (bench/measure_all.sh).
+template <typename Work>
+[[gnu::noinline]] void MeasuredPass(Work&& work) {
+  work();
+}
 
 // Where a store's extra entries lie: none, in a node of their own that no value of the
 // program is in, or after the values of the node \SYSTEM\INIT\ that the program reads.
@@ -80,11 +93,13 @@ class Installation {
 
   dbe::Engine& engine() { return *link_; }
   const std::string& store() const { return store_; }
+  // The copy the engine's readers read.
+  std::string publishedCopy() const { return (dir_ / "published" / "DBE32.CFG").string(); }
   const fs::path& library() const { return library_; }
   fs::path file(const char* name) const { return dir_ / name; }
 
-  // `count` history entries of one change each, as earlier sessions would have left them.
-  void addHistory(long count) const;
+  // `count` history entries of one change each, left by as many sessions of the engine.
+  void addHistory(long count);
 
  private:
   // `count` value entries, added as an administrator would add them: after the others.
@@ -177,18 +192,23 @@ void BM_Read26Values(benchmark::State& state) {
   auto& engine = installation().engine();
   const auto rows = settings::EngineTransferRows(false);
   for (auto _ : state)
-    for (const auto* row : rows)
-      benchmark::DoNotOptimize(dbe::GetConfigParam(engine, std::string(row->address)));
+    MeasuredPass([&] {
+      for (const auto* row : rows)
+        benchmark::DoNotOptimize(dbe::GetConfigParam(engine, std::string(row->address)));
+    });
 }
 
 void BM_Read26Floor(benchmark::State& state) {
-  const std::string store = installation().store();
+  const std::string store = installation().publishedCopy();
   const std::vector<ValuePath> paths = catalogueValuePaths();
+  engineTouches();  // recorded before the first pass
   for (auto _ : state)
-    for (const ValuePath& path : paths) {
-      FloorLibrary library;
-      LookUp(store, path);
-    }
+    MeasuredPass([&] {
+      for (const ValuePath& path : paths) {
+        FloorLibrary library;
+        LookUp(store, path);
+      }
+    });
 }
 
 // The window's "Set Config": every value written, one engine cycle each. Each pass writes
@@ -200,15 +220,16 @@ void Write26Values(benchmark::State& state, dbe::Engine& engine) {
   std::size_t pass = 0;
   for (auto _ : state) {
     const std::string& value = passValues[pass++ % 2];
-    for (const auto* row : rows) dbe::SetConfigParam(engine, std::string(row->address), value);
+    MeasuredPass([&] {
+      for (const auto* row : rows) dbe::SetConfigParam(engine, std::string(row->address), value);
+    });
   }
 }
 
 void BM_Write26Values(benchmark::State& state) { Write26Values(state, installation().engine()); }
 
-// A copy of the engine's store for the write floors, so that they change no value the
-// engine benchmarks read, with the engine's durability: the journal's removal reaches the
-// folder too.
+// A copy of the engine's store for the write floors, beside it, so that they change no
+// value the engine benchmarks read; its published copy is published/NAME, as the store's.
 class FloorStore {
  public:
   explicit FloorStore(const char* name) : path_(installation().file(name).string()) {
@@ -220,42 +241,33 @@ class FloorStore {
   std::string path_;
 };
 
-// An open floor store in one write transaction; Change() sets a value found by its path.
+// One write session on a floor store, as the engine's design makes one (floor_write.h):
+// Change() replaces a value found by its path; Commit() records the history, commits and
+// publishes the copy.
 class FloorChange {
  public:
-  explicit FloorChange(const std::string& path) : db_(path, SQLITE_OPEN_READWRITE) {
-    // The engine library's durability (engine-library/ConfigStore.cpp); Facts.Agree checks it.
-    db_.exec("PRAGMA journal_mode=TRUNCATE; PRAGMA synchronous=FULL; BEGIN IMMEDIATE");
-    check(sqlite3_prepare_v2(db_.db, FLOOR_CHILD_NODE, -1, &child_, nullptr), db_.db);
-    check(sqlite3_prepare_v2(db_.db,
-                             "UPDATE entries SET value = ?1 WHERE parent = ?2"
-                             " AND name = ?3 COLLATE NOCASE AND is_node = 0",
-                             -1, &update_, nullptr),
-          db_.db);
+  explicit FloorChange(const std::string& path) {
+    if (!floor_begin(&session_, path.c_str())) {
+      floor_abandon(&session_);
+      throw std::runtime_error("the floor could not begin a session on " + path);
+    }
   }
-  ~FloorChange() {
-    sqlite3_finalize(update_);
-    sqlite3_finalize(child_);
-  }
+  ~FloorChange() { floor_abandon(&session_); }
   FloorChange(const FloorChange&) = delete;
   FloorChange& operator=(const FloorChange&) = delete;
 
   void Change(const ValuePath& path, const std::string& value) {
-    const std::int64_t node = floor_find_node(child_, path.node.c_str());
-    sqlite3_bind_text(update_, 1, value.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int64(update_, 2, node);
-    sqlite3_bind_text(update_, 3, path.entry.c_str(), -1, SQLITE_TRANSIENT);
-    check(sqlite3_step(update_), db_.db);
-    sqlite3_reset(update_);
-    if (sqlite3_changes(db_.db) != 1)
+    if (!floor_change(&session_, path.node.c_str(), path.entry.c_str(), value.c_str()))
       throw std::runtime_error("the floor changed no " + path.entry);
   }
-  void Commit() { db_.exec("COMMIT"); }
+  void Commit() {
+    if (!floor_commit(&session_, kHistoryBound))
+      throw std::runtime_error("the floor's commit failed");
+  }
 
  private:
-  Database db_;
-  sqlite3_stmt* child_ = nullptr;
-  sqlite3_stmt* update_ = nullptr;
+  static constexpr std::int64_t kHistoryBound = 1000;  // the engine's, with none set
+  FloorSession session_{};
 };
 
 void BM_Write26Floor(benchmark::State& state) {
@@ -263,14 +275,17 @@ void BM_Write26Floor(benchmark::State& state) {
   const std::vector<ValuePath> paths = catalogueValuePaths();
   const std::string passValues[] = {"1", "2"};  // every commit changes the value, as above
   std::size_t pass = 0;
+  engineTouches();
   for (auto _ : state) {
     const std::string& value = passValues[pass++ % 2];
-    for (const ValuePath& path : paths) {
-      FloorLibrary library;
-      FloorChange change(store.path());
-      change.Change(path, value);
-      change.Commit();
-    }
+    MeasuredPass([&] {
+      for (const ValuePath& path : paths) {
+        FloorLibrary library;
+        FloorChange change(store.path());
+        change.Change(path, value);
+        change.Commit();
+      }
+    });
   }
 }
 
@@ -284,7 +299,7 @@ void stampChecksums(const std::string& store) {
   }
   if (bytes.size() <= enginelib::kReserveByte || bytes[enginelib::kReserveByte] == 0) return;
   constexpr int kPageSize = 4096;
-  enginelib::stampPages(bytes, kPageSize);
+  enginelib::stampPageChecksums(bytes, kPageSize);
   std::ofstream(store, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
 }
 
@@ -310,19 +325,10 @@ void Installation::addEntries(long count, int where) const {
   stampChecksums(store_);
 }
 
-void Installation::addHistory(long count) const {
-  Database db(store_, SQLITE_OPEN_READWRITE);
-  const std::string numbers =
-      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-      std::to_string(count) + ") ";
-  db.exec("BEGIN");
-  db.exec((numbers + "INSERT INTO history (id, time, uid, pid, user, program)"
-                     " SELECT i, '2026-01-01T00:00:00Z', 0, 1, 'root', 'ravelstone-cli' FROM n")
-              .c_str());
-  db.exec((numbers + "INSERT INTO history_changes (session, position, node, entry, old, new)"
-                     " SELECT i, 1, '\\SYSTEM\\INIT\\', 'MEMSIZE', '16', '24' FROM n")
-              .c_str());
-  db.exec("COMMIT");
+void Installation::addHistory(long count) {
+  // One more than asked, in case the first stores the value the store already holds.
+  for (long i = 0; i <= count; ++i)
+    dbe::SetConfigParam(*link_, "\\SYSTEM\\INIT\\;MEMSIZE", i % 2 ? "24" : "16");
 }
 
 // One `set` on a store whose history keeps `range(0)` sessions and is full: each change
@@ -338,7 +344,9 @@ void BM_SetValueWithHistory(benchmark::State& state) {
   const std::string passValues[] = {"16", "24"};
   std::size_t pass = 0;
   for (auto _ : state)
-    dbe::SetConfigParam(made->engine(), "\\SYSTEM\\INIT\\;MEMSIZE", passValues[pass++ % 2]);
+    MeasuredPass([&] {
+      dbe::SetConfigParam(made->engine(), "\\SYSTEM\\INIT\\;MEMSIZE", passValues[pass++ % 2]);
+    });
 }
 
 // The peak memory of this process so far, in KiB.
@@ -359,7 +367,8 @@ void BM_SetValueIn(benchmark::State& state) {
   const std::string passValues[] = {"16", "24"};
   std::size_t pass = 0;
   for (auto _ : state)
-    dbe::SetConfigParam(engine, "\\SYSTEM\\INIT\\;MEMSIZE", passValues[pass++ % 2]);
+    MeasuredPass(
+        [&] { dbe::SetConfigParam(engine, "\\SYSTEM\\INIT\\;MEMSIZE", passValues[pass++ % 2]); });
 }
 
 // Reading every entry of \SYSTEM\INIT\ (with the added ones, when they are there), as
@@ -367,18 +376,20 @@ void BM_SetValueIn(benchmark::State& state) {
 void BM_ListNodeIn(benchmark::State& state) {
   auto& engine = installation(state.range(0), static_cast<int>(state.range(1))).engine();
   const long before = peakMemoryKiB();
-  for (auto _ : state) {
-    if (engine.DbiInit(nullptr) != DBIERR_NONE) throw std::runtime_error("no engine");
-    hDBICur cursor = nullptr;
-    engine.DbiOpenCfgInfoList(nullptr, DBI_OPEN_READONLY, DBI_CFG_PERSISTENT, "\\SYSTEM\\INIT\\",
-                              &cursor);
-    CFGDesc record;
-    long entries = 0;
-    while (engine.DbiGetNextRecord(cursor, DBI_NO_LOCK, &record, nullptr) == DBIERR_NONE) ++entries;
-    engine.DbiCloseCursor(&cursor);
-    engine.DbiExit();
-    benchmark::DoNotOptimize(entries);
-  }
+  for (auto _ : state)
+    MeasuredPass([&] {
+      if (engine.DbiInit(nullptr) != DBIERR_NONE) throw std::runtime_error("no engine");
+      hDBICur cursor = nullptr;
+      engine.DbiOpenCfgInfoList(nullptr, DBI_OPEN_READONLY, DBI_CFG_PERSISTENT, "\\SYSTEM\\INIT\\",
+                                &cursor);
+      CFGDesc record;
+      long entries = 0;
+      while (engine.DbiGetNextRecord(cursor, DBI_NO_LOCK, &record, nullptr) == DBIERR_NONE)
+        ++entries;
+      engine.DbiCloseCursor(&cursor);
+      engine.DbiExit();
+      benchmark::DoNotOptimize(entries);
+    });
   state.counters["peak_growth_KiB"] = static_cast<double>(peakMemoryKiB() - before);
 }
 
@@ -396,12 +407,13 @@ void BM_Session26Values(benchmark::State& state) {
   const auto rows = settings::EngineTransferRows(false);
   const std::string passValues[] = {"3", "4"};
   std::size_t pass = 0;
-  for (auto _ : state) {
-    if (engine.DbiInit(nullptr) != DBIERR_NONE) throw std::runtime_error("no engine");
-    const std::string& value = passValues[pass++ % 2];
-    for (const auto* row : rows) dbe::SetConfigParam(engine, std::string(row->address), value);
-    if (engine.DbiExit() != DBIERR_NONE) throw std::runtime_error("session not stored");
-  }
+  for (auto _ : state)
+    MeasuredPass([&] {
+      if (engine.DbiInit(nullptr) != DBIERR_NONE) throw std::runtime_error("no engine");
+      const std::string& value = passValues[pass++ % 2];
+      for (const auto* row : rows) dbe::SetConfigParam(engine, std::string(row->address), value);
+      if (engine.DbiExit() != DBIERR_NONE) throw std::runtime_error("session not stored");
+    });
 }
 
 void BM_Session26Floor(benchmark::State& state) {
@@ -409,13 +421,15 @@ void BM_Session26Floor(benchmark::State& state) {
   const std::vector<ValuePath> paths = catalogueValuePaths();
   const std::string passValues[] = {"3", "4"};
   std::size_t pass = 0;
-  for (auto _ : state) {
-    const std::string& value = passValues[pass++ % 2];
-    FloorLibrary library;
-    FloorChange change(store.path());
-    for (const ValuePath& path : paths) change.Change(path, value);
-    change.Commit();
-  }
+  engineTouches();
+  for (auto _ : state)
+    MeasuredPass([&] {
+      const std::string& value = passValues[pass++ % 2];
+      FloorLibrary library;
+      FloorChange change(store.path());
+      for (const ValuePath& path : paths) change.Change(path, value);
+      change.Commit();
+    });
 }
 
 // One engine cycle, as the window makes one around every value: the library loaded and
@@ -424,36 +438,46 @@ void BM_Session26Floor(benchmark::State& state) {
 void BM_EngineCycle(benchmark::State& state) {
   auto& engine = installation().engine();
   for (auto _ : state)
-    benchmark::DoNotOptimize(dbe::GetConfigParam(engine, "\\SYSTEM\\INIT\\;MEMSIZE"));
+    MeasuredPass(
+        [&] { benchmark::DoNotOptimize(dbe::GetConfigParam(engine, "\\SYSTEM\\INIT\\;MEMSIZE")); });
 }
 
 // Its floor: the floor library loaded, the engine's pages touched in it, and really
-// released, and the store opened for the value's look-up by its path and closed.
+// released, and the published copy opened for the value's look-up by its path and closed.
 void BM_EngineCycleFloor(benchmark::State& state) {
-  const std::string store = installation().store();
+  const std::string store = installation().publishedCopy();
   const ValuePath memsize{"\\SYSTEM\\INIT\\", "MEMSIZE"};
-  for (auto _ : state) {
-    FloorLibrary library;
-    LookUp(store, memsize);
-  }
+  engineTouches();
+  for (auto _ : state)
+    MeasuredPass([&] {
+      FloorLibrary library;
+      LookUp(store, memsize);
+    });
 }
 
-BENCHMARK(BM_EngineCycle)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EngineCycleFloor)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Read26Values)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Read26Floor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Write26Values)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Write26Floor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Session26Values)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Session26Floor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SetValueIn)->Apply(FillerArguments);
-BENCHMARK(BM_Write26ValuesIn)->Apply(FillerArguments);
-BENCHMARK(BM_ListNodeIn)->Apply(FillerArguments);
+// A fixed number of passes when RAVELSTONE_BENCH_ITERATIONS says so.
+void Passes(benchmark::internal::Benchmark* bench) {
+  if (const char* passes = std::getenv("RAVELSTONE_BENCH_ITERATIONS"))
+    bench->Iterations(std::atol(passes));
+}
+
+BENCHMARK(BM_EngineCycle)->Unit(benchmark::kMicrosecond)->Apply(Passes);
+BENCHMARK(BM_EngineCycleFloor)->Unit(benchmark::kMicrosecond)->Apply(Passes);
+BENCHMARK(BM_Read26Values)->Unit(benchmark::kMillisecond)->Apply(Passes);
+BENCHMARK(BM_Read26Floor)->Unit(benchmark::kMillisecond)->Apply(Passes);
+BENCHMARK(BM_Write26Values)->Unit(benchmark::kMillisecond)->Apply(Passes);
+BENCHMARK(BM_Write26Floor)->Unit(benchmark::kMillisecond)->Apply(Passes);
+BENCHMARK(BM_Session26Values)->Unit(benchmark::kMillisecond)->Apply(Passes);
+BENCHMARK(BM_Session26Floor)->Unit(benchmark::kMillisecond)->Apply(Passes);
+BENCHMARK(BM_SetValueIn)->Apply(FillerArguments)->Apply(Passes);
+BENCHMARK(BM_Write26ValuesIn)->Apply(FillerArguments)->Apply(Passes);
+BENCHMARK(BM_ListNodeIn)->Apply(FillerArguments)->Apply(Passes);
 BENCHMARK(BM_SetValueWithHistory)
     ->Arg(1)
     ->Arg(1000)
     ->ArgName("kept")
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(Passes);
 
 }  // namespace
 

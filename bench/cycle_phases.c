@@ -7,8 +7,8 @@
  *   cycle: load (dlopen and the look-ups), start (DbiInitFn), read (a cursor opened on
  *          NODE, walked to its end, closed), stop (DbiExit), release (dlclose)
  *   floor: load (the floor library, of the engine library's make-up), touch (in it, the
- *          pages the engine library touches in a cycle), SQLite (the store opened, ENTRY
- *          looked up by NODE and its name, closed), release
+ *          pages the engine library touches in a cycle), SQLite (the published copy STORE
+ *          opened, ENTRY looked up by NODE and its name, closed), release
  * The program holds the libraries the engine library needs, as the window and the command
  * line do, so that a load maps only the engine library.
  *   ravelstone_cycle_phases LIBRARY FLOOR_LIBRARY STORE NODE ENTRY CYCLES ROUNDS */

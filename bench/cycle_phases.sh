@@ -19,9 +19,11 @@ cmake --build "$build" --target ravelstone-cli dbe32 ravelstone_floor_library \
 cmake --install "$build" --prefix "$work/prefix" --strip >/dev/null
 library=$(find "$work/prefix" -name DBE32.DLL | head -n 1)
 "$work/prefix/bin/ravelstone-cli" list >/dev/null # creates the store before anything is timed
-store=$(find "$work/prefix" -name DBE32.CFG | head -n 1)
+store=$(find "$work/prefix" -name DBE32.CFG -not -path '*/published/*' | head -n 1)
+copy=$(dirname "$store")/published/DBE32.CFG # what the floor reads, as the engine's readers
+[[ -f $copy ]] || copy=$store
 # An installed machine.reg was written long before: let this one settle as well, so the
 # program reads it as it would there.
 sleep 3
 "$build/bench/ravelstone_cycle_phases" "$library" "$build/bench/libravelstone_floor_library.so" \
-  "$store" "\\SYSTEM\\INIT\\" MEMSIZE "$cycles" "$rounds"
+  "$copy" "\\SYSTEM\\INIT\\" MEMSIZE "$cycles" "$rounds"
