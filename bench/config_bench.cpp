@@ -299,8 +299,11 @@ void stampChecksums(const std::string& store) {
   }
   if (bytes.size() <= enginelib::kReserveByte || bytes[enginelib::kReserveByte] == 0) return;
   constexpr int kPageSize = 4096;
-  enginelib::stampPageChecksums(bytes, kPageSize);
+  enginelib::stampPages(bytes, kPageSize);
   std::ofstream(store, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
+  // The next start publishes the store as it is now.
+  const auto slash = store.rfind('/');
+  std::remove((store.substr(0, slash) + "/published/" + store.substr(slash + 1)).c_str());
 }
 
 void Installation::addEntries(long count, int where) const {

@@ -10,6 +10,7 @@
 // The engine publishes its copy again at the next change.
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -71,8 +72,12 @@ void stampChecksums(const std::string& store) {
   if (bytes.size() <= enginelib::kReserveByte || bytes[enginelib::kReserveByte] == 0) return;
   const int pageSize =
       (static_cast<unsigned char>(bytes[16]) << 8 | static_cast<unsigned char>(bytes[17]));
-  enginelib::stampPageChecksums(bytes, pageSize == 1 ? 65536 : pageSize);
+  enginelib::stampPages(bytes, pageSize == 1 ? 65536 : pageSize);
   std::ofstream(store, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
+  // The next start publishes the store as it is now.
+  const auto slash = store.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : store.substr(0, slash);
+  std::remove((folder + "/published/" + store.substr(slash + 1)).c_str());
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ done < <(
 # The engine library's journal settings, as its code sets them; every statement of them in
 # the docs and in the benchmarks' floor must be the same. The documents the store's rewrite
 # is changing are read once they state its rules; until then they are left out here.
-pending=(docs/design.md docs/reliability.md docs/reliability-store.md)
+pending=()
 for pragma in journal_mode synchronous; do
   engine=$(grep -hoi "PRAGMA $pragma *= *[a-z]*" engine-library/*.cpp | sed 's/.*= *//' |
     tr '[:lower:]' '[:upper:]' | sort -u)

@@ -55,38 +55,42 @@ _Static_assert(__builtin_offsetof(CFGDesc, szValue) == 162, "value field at offs
 #endif
 
 /* Sessions. A process's engine session runs from its first DbiInitFn to its last DbiExit
- * (starts are counted). Every change the session makes (DbiModifyRecord) is one
- * transaction with the others: they are stored together, durably, when the last DbiExit
- * returns DBIERR_NONE, or not at all:
+ * (starts are counted). Every change the session makes (DbiModifyRecord) is kept in the
+ * process, and the session's readings see them; at the last DbiExit they are sent together
+ * to the store's one writer, which stores them in one durable transaction, or none of them:
  *   - not when the process ends before its last DbiExit;
  *   - not when one of the session's DbiModifyRecord calls failed, whatever its status:
  *     the session's later changes are then refused with that same status, and the last
- *     DbiExit returns it too (so a failing change of "STORE_READONLY" ends the session
- *     with STORE_READONLY);
- *   - not when the commit itself fails (STORE_BUSY, STORE_IO, ...), which the last
- *     DbiExit returns.
- * The last DbiExit stops the engine whatever it returns. The session's own readings see
- * its changes; other processes see the store as it was until the last DbiExit, never a
- * part of a session. The store's write lock is held from the session's first change to
- * its last DbiExit, and sessions that change the store take turns in the order they made
- * their first change; a session that waits longer than 5 s for its turn, or a reading or
- * commit that waits longer than 5 s, fails with STORE_BUSY. Each cursor's entries come
- * from one state of the store, read a page of 128 entries at a time: a node longer than
- * that can show entries of later states on its later pages.
+ *     DbiExit returns it too and sends nothing;
+ *   - not when a value the session changed was changed by another session after this one
+ *     read it (STORE_CHANGED): a change never overwrites a value its sender did not see;
+ *   - not when the writer refuses them (STORE_READONLY: the caller may not change the
+ *     configuration; SERVICE_UNREACHABLE: no writer could be reached) or the commit fails
+ *     (STORE_BUSY, STORE_IO, STORE_DAMAGED, ...), which the last DbiExit returns.
+ * A value set back to what the session read changes nothing and is not sent. The last
+ * DbiExit stops the engine whatever it returns.
  *
- * A process that may not write the store reads its published copy, which every session
- * that commits replaces after its commit (or, when that was cut short, the next session
- * of a process that may write the store); its changes fail with STORE_READONLY. Every
- * page read is checked against its checksum: damage gives STORE_DAMAGED, never a value,
- * and a change never builds on a damaged page.
+ * The store's one writer is the configuration service on the system bus, which learns the
+ * caller's user from the kernel and asks polkit whether it may change the configuration;
+ * where the caller's user owns the store's folder (a local tree), or no service can be
+ * reached and the caller is root, the process writes the store itself with the same code.
+ * Nobody else can open the store's files.
+ *
+ * Every process reads the store's published copy, which the writer replaces after each
+ * commit before it answers, without any lock: no reading ever waits on a writer. A cursor
+ * opened while the session has no other cursor reads the copy published last. Each
+ * cursor's entries come from one copy, read a page of 128 entries at a time. Every page
+ * read is checked against its number and checksum: damage, a page cut short or a page moved
+ * gives STORE_DAMAGED, never a value, and a change never builds on a damaged page.
  *
  * History. A session that leaves at least one value other than it was records, in its
  * own transaction, one history entry, read back through the read-only node \HISTORY\
  * (a modify there is refused with READONLY_CURSOR): one node per session, newest first,
  * named by its id; \HISTORY\<id>\ holds TIME (UTC), UID, USER, PROGRAM, LOSTLOGLINES,
  * PID and one node per changed value, \HISTORY\<id>\<n>\, holding NODE, ENTRY, OLD and
- * NEW. The store keeps the most recent HISTORYSIZE sessions (a dword of the machine
- * registry, 1000 when missing). Each such session also sends one line to the system
+ * NEW. UID and PID are the caller's, as the kernel gave them to the bus; only the writer
+ * writes the history. The store keeps the most recent HISTORYSIZE sessions (a dword of the
+ * machine registry, 1000 when missing). Each such session also sends one line to the system
  * log; a line not taken is counted in LOSTLOGLINES and never fails the session. */
 
 /* Statuses. 0 is success, DBIERR_EOF ends a cursor's entries; every other value is a
@@ -95,16 +99,19 @@ _Static_assert(__builtin_offsetof(CFGDesc, szValue) == 162, "value field at offs
  * Which function returns what:
  *   DbiInitFn           BAD_VERSION, STORE_NO_REGISTRY (also for a registry file that
  *                       cannot be parsed), STORE_FOREIGN_FILE (the store, its journal,
- *                       its queue or its published copy is a link, not a regular file,
- *                       has more than one name, or has another owner, group or mode than
- *                       the engine gives it), STORE_UNREADABLE (also when the store is
- *                       missing and cannot be created, e.g. its folder is missing),
- *                       STORE_DAMAGED, STORE_BUSY (also when another process held the
- *                       store's folder too long while making the store), STORE_IO
+ *                       its lock, the published copy or its folder is a link, not a regular
+ *                       file, has more than one name, or has another owner than the store's
+ *                       folder or a mode that lets others write it), STORE_UNREADABLE (also
+ *                       when the store is missing and cannot be created, e.g. its folder
+ *                       is missing), STORE_DAMAGED, STORE_BUSY (the writer held by another
+ *                       writer too long while the store and its copy were made),
+ *                       SERVICE_UNREACHABLE (no copy yet, and nobody to make it), STORE_IO
  *                       (creating the default store failed, or a journal left beside a
  *                       missing store could not be set aside), NO_MEMORY
  *   DbiExit             NOT_INITIALIZED; on the last stop, the session's failure (see
- *                       Sessions above)
+ *                       Sessions above): STORE_CHANGED, STORE_READONLY,
+ *                       SERVICE_UNREACHABLE, STORE_BUSY, STORE_IO, STORE_DAMAGED,
+ *                       NO_CURRENT_RECORD (an entry changed is gone), NO_MEMORY
  *   DbiOpenCfgInfoList  NOT_INITIALIZED, INVALID_PARAM (null pointer, open mode other than
  *                       DBI_OPEN_READWRITE/DBI_OPEN_READONLY, configuration mode other than
  *                       DBI_CFG_PERSISTENT, path without a NUL within DBI_MAX_PATH_SIZE),
@@ -115,15 +122,11 @@ _Static_assert(__builtin_offsetof(CFGDesc, szValue) == 162, "value field at offs
  *   DbiSetToBegin       INVALID_HANDLE; for a node longer than one page, as
  *                       DbiGetNextRecord
  *   DbiGetNextRecord    INVALID_HANDLE, INVALID_PARAM (null record buffer), EOF; reading
- *                       a node's next page: STORE_DAMAGED, STORE_UNREADABLE, STORE_BUSY,
+ *                       a node's next page: STORE_DAMAGED, STORE_UNREADABLE,
  *                       NO_MEMORY
  *   DbiModifyRecord     INVALID_HANDLE, INVALID_PARAM (null buffer, value field without a
- *                       NUL), READONLY_CURSOR, NO_CURRENT_RECORD (also when the entry has
- *                       gone from the store), NOT_A_VALUE, STORE_READONLY, STORE_BUSY
- *                       (also when the sessions queued before this one took too long),
- *                       STORE_IO, STORE_DAMAGED (also when the entry's row and its two
- *                       index entries disagree), NO_MEMORY; after a failed change of the
- *                       same session, that change's status
+ *                       NUL), READONLY_CURSOR, NO_CURRENT_RECORD, NOT_A_VALUE, NO_MEMORY;
+ *                       after a failed change of the same session, that change's status
  *   DbiCloseCursor      INVALID_PARAM (null pointer), INVALID_HANDLE
  * Every function returns INTERNAL for a failure inside the engine that none of the
  * above describes.

@@ -52,7 +52,8 @@ rm -f "$marker" /tmp/settings-file-window.sh /tmp/settings-file-window.log
 
 step "a value set before apt remove is kept for the next install"
 ravelstone-cli set MAXBUFSIZE 4096 || fail "set MAXBUFSIZE"
-dpkg-statoverride --update --add root root 0750 "$store"
+# Only the service and the group may look into it, by the administrator's choice.
+dpkg-statoverride --update --add ravelstone-store ravelstone 0750 "$store"
 apt-get remove -y -q ravelstone >/dev/null
 [[ -d $store ]] || fail "remove took the store"
 apt-get install -y -q "$deb" >/dev/null
@@ -60,7 +61,7 @@ ravelstone-cli list | grep -qx 'MAXBUFSIZE=4096' || ravelstone-cli list | grep -
   fail "the value set before the remove is gone"
 
 step "the administrator's override of the store's folder survives the reinstall"
-[[ $(stat -c '%U:%G %a' "$store") == "root:root 750" ]] ||
+[[ $(stat -c '%U:%G %a' "$store") == "ravelstone-store:ravelstone 750" ]] ||
   fail "the store's folder is $(stat -c '%U:%G %a' "$store") after the reinstall"
 dpkg-statoverride --remove "$store"
 

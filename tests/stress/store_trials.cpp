@@ -223,14 +223,18 @@ struct Trial {
   }
 
   // One session that sets every value of the node to `prefix`<n>, each value through a
-  // start and stop of its own inside it, as a command line's import does.
+  // start and stop of its own inside it, as a command line's import does. A session that
+  // read values the other one changed before its end is refused whole (kRefused).
+  static constexpr int kRefused = 4;
   int changeAll(const std::string &prefix) const {
     const Engine engine = load(library);
     const auto entries = readValues(store);
     if (engine.init(DBI_INTERFACE_VERSION, nullptr) != DBIERR_NONE) return 1;
     for (std::size_t i = 0; i < entries.size(); ++i)
       if (writeValue(engine, entries[i].first, prefix + std::to_string(i)) != DBIERR_NONE) return 2;
-    return engine.exit() == DBIERR_NONE ? 0 : 3;
+    const DBIResult end = engine.exit();
+    if (end == DBIERR_STORE_CHANGED) return kRefused;
+    return end == DBIERR_NONE ? 0 : 3;
   }
 
   // Whether every value is `prefix`<its place>.
@@ -247,7 +251,7 @@ struct Trial {
     std::uniform_int_distribution<int> victim(0, 3);  // the first, the second, or none
     const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                           std::chrono::duration<double>(seconds));
-    long rounds = 0, kills = 0, failures = 0, mixed = 0, whole = 0, kept = 0;
+    long rounds = 0, kills = 0, failures = 0, refused = 0, mixed = 0, whole = 0, kept = 0;
     while (Clock::now() < until) {
       const auto before = readValues(store);
       const std::string a = "a" + std::to_string(rounds) + "-";
@@ -262,7 +266,9 @@ struct Trial {
       }
       for (pid_t writer : {first, second}) {
         const int status = reap(writer);
-        if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+        if (WIFEXITED(status) && WEXITSTATUS(status) == kRefused) {
+          ++refused;
+        } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
           ++failures;
           std::fprintf(stderr, "sessions: a session failed (%d)\n", WEXITSTATUS(status));
         }
@@ -279,9 +285,9 @@ struct Trial {
     }
     const bool sound = isWhole(store);
     std::printf(
-        "sessions: rounds %ld, kills %ld, failures %ld, one session whole %ld,"
-        " store as before %ld, mixed %ld, damaged stores %d\n",
-        rounds, kills, failures, whole, kept, mixed, sound ? 0 : 1);
+        "sessions: rounds %ld, kills %ld, failures %ld, refused as changed since read %ld,"
+        " one session whole %ld, store as before %ld, mixed %ld, damaged stores %d\n",
+        rounds, kills, failures, refused, whole, kept, mixed, sound ? 0 : 1);
     return failures == 0 && mixed == 0 && sound ? 0 : 1;
   }
 
