@@ -58,9 +58,9 @@ constexpr std::array kStatuses = {
     StatusRow{DBIERR_STORE_READONLY, "STORE_READONLY",
               "You may view the configuration but not change it: the configuration store "
               "cannot be written by you, or polkit did not authorize the change.",
-              "Ask an administrator to make the change, or to add you to the group ravelstone "
-              "(then log in again); or authorize the change with an administrator's password "
-              "when polkit asks for it."},
+              "Ask an administrator to make the change, or to add you to the group "
+              "ravelstone; or authorize the change with an administrator's password when "
+              "polkit asks for it."},
     StatusRow{DBIERR_STORE_BUSY, "STORE_BUSY",
               "Another process held the configuration store longer than 5 seconds.",
               "Try again when the other program has finished its change."},

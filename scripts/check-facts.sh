@@ -43,7 +43,7 @@ done < <(
   grep -H '^Copyright: ' debian/copyright .reuse/dep5 | grep -v "$holder$"
   grep -H 'LegalCopyright=' resources/*_version.c |
     grep -v -e "$holder\\\\n\"" -e 'RAVELSTONE_COPYRIGHT_HOLDER'
-  git grep -h 'SPDX-FileCopyrightText:' | grep -v "SPDX-FileCopyrightText: $holder"'\( -->\)\?$'
+  git grep -h 'SPDX-FileCopyrightText:' -- ':!scripts/check-facts.sh' | grep -v "SPDX-FileCopyrightText: $holder"'\( -->\)\?$'
 )
 
 # The engine library's journal settings, as its code sets them; every statement of them in

@@ -324,4 +324,23 @@ TEST_F(StoreSafetyTest, StartKilledWhileMakingTheStoreLeavesNothingBehind) {
   EXPECT_EQ("32", get(kInit, "MEMSIZE"));
 }
 
+// What a writer stopped in its publishing leaves: a copy behind the store, and a new copy
+// never renamed into place. The next writer publishes the store as it is and removes the
+// new copy left, before it applies its own change.
+TEST_F(StoreSafetyTest, PublishingCutShortIsMadeGoodByTheNextWriter) {
+  const fs::path copy = storeFolder / "published" / storeFile.filename();
+  const fs::path leftover =
+      storeFolder / "published" / ("." + storeFile.filename().string() + ".new-0123456789abcdef");
+  const auto before = readBytes(copy);
+  ASSERT_EQ(DBIERR_NONE, set(kInit, "MEMSIZE", "40"));
+  writeBytes(copy, before);
+  writeBytes(leftover, "half a copy");
+  ASSERT_EQ("32", get(kInit, "MEMSIZE")) << "the copy is behind the store";
+
+  EXPECT_EQ(DBIERR_NONE, set(kInit, "MAXBUFSIZE", "8192"));
+  EXPECT_EQ("40", get(kInit, "MEMSIZE"));
+  EXPECT_EQ("8192", get(kInit, "MAXBUFSIZE"));
+  EXPECT_FALSE(fs::exists(leftover));
+}
+
 }  // namespace

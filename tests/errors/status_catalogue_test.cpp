@@ -104,8 +104,8 @@ TEST(StatusCatalogue, AnEngineFailureKeepsItsMessageAndExplainsItselfInItsDetail
             "change.\n"
             "Cause: /var/lib/x/DBE32.CFG: Permission denied\n"
             "What to do: Ask an administrator to make the change, or to add you to the group "
-            "ravelstone (then log in again); or authorize the change with an administrator's "
-            "password when polkit asks for it.");
+            "ravelstone; or authorize the change with an administrator's password when polkit "
+            "asks for it.");
   EXPECT_EQ(dbe::EDBEngineError(0x2F01).detail(), "$2F01: a status this program does not know.");
 }
 

@@ -24,8 +24,12 @@ failures=()
 bus_pid=
 polkit_pid=
 stop_bus() {
-  [[ -n $polkit_pid ]] && kill "$polkit_pid" 2>/dev/null
-  [[ -n $bus_pid ]] && kill "$bus_pid" 2>/dev/null
+  local pid
+  for pid in $polkit_pid $bus_pid; do
+    kill "$pid" 2>/dev/null
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  done
+  rm -f /run/dbus/pid
   polkit_pid=
   bus_pid=
   return 0
@@ -108,7 +112,8 @@ changed_by() { # changed_by <uid> <value>: MAXBUFSIZE holds the value, recorded 
     false
   }
 }
-root_set() { ravelstone-cli set MAXBUFSIZE 4096 && changed_by 0 4096; }
+# The bus started the service, as its own user, for root's change.
+root_set() { ravelstone-cli set MAXBUFSIZE 6144 && changed_by 0 6144 && pgrep -u ravelstone-store >/dev/null; }
 check "root: set, through the service, recorded as root's" root_set
 store_private() {
   local file got
@@ -123,8 +128,8 @@ store_private() {
     $(stat -c '%U %a' $store/published/DBE32.CFG) == "ravelstone-store 644" ]]
 }
 check "the store, its journal and lock are the service user's alone; the copy everyone's to read" store_private
-viewer_list() { as $viewer ravelstone-cli list | grep -x MAXBUFSIZE=4096 >/dev/null; }
-viewer_export() { as $viewer ravelstone-cli export - | tr -d '\r' | grep -x MAXBUFSIZE=4096 >/dev/null; }
+viewer_list() { as $viewer ravelstone-cli list | grep -x MAXBUFSIZE=6144 >/dev/null; }
+viewer_export() { as $viewer ravelstone-cli export - | tr -d '\r' | grep -x MAXBUFSIZE=6144 >/dev/null; }
 check "a user outside the group: list" viewer_list
 check "a user outside the group: export" viewer_export
 refused() { # refused <user> <status>: the user's set is refused with the status, nothing stored
@@ -168,9 +173,9 @@ as_child() {
 locks_hold_nobody() {
   as_child $member python3 -c "
 import fcntl, os, signal, time
-held = [open('$store/published/DBE32.CFG'), open('$store/published'), open('$store')]
-for f in held:
-    fcntl.flock(f, fcntl.LOCK_EX)
+held = [os.open(path, os.O_RDONLY) for path in ('$store/published/DBE32.CFG', '$store/published', '$store')]
+for fd in held:
+    fcntl.flock(fd, fcntl.LOCK_EX)
 fcntl.lockf(held[0], fcntl.LOCK_SH)
 open('/tmp/rvs-holding', 'w').close()
 time.sleep(60)"
