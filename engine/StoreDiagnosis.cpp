@@ -55,7 +55,22 @@ std::string UnreadableCause(const std::string& store, const platform::PathAccess
          ": " + Reason(makeFailure);
 }
 
+// The polkit action that authorizes a change, and the group the package's rule lets change
+// without a password.
+constexpr const char* kChangeAction = "org.ravelstone.config.change";
+constexpr const char* kChangersGroup = "ravelstone";
+
+// Whether this user writes the store itself: only the owner of its folder may write there.
+bool WritesItself(const std::string& store, const platform::PathAccess& paths) {
+  return paths.writeFailure(FolderOf(store)) == 0;
+}
+
 std::string ReadOnlyCause(const std::string& store, const platform::PathAccess& paths) {
+  if (!WritesItself(store, paths))
+    return std::string("the configuration service refused the change: not authorized by polkit "
+                       "for ") +
+           kChangeAction + "; root and the members of the group '" + kChangersGroup +
+           "' may change the configuration, other users with an administrator's password";
   const int writeFailure = paths.writeFailure(store);
   std::string cause =
       writeFailure == 0 ? "the store " + store : store + ": " + Reason(writeFailure);
@@ -64,6 +79,11 @@ std::string ReadOnlyCause(const std::string& store, const platform::PathAccess& 
   cause += "; root and the members of ";
   cause += group.empty() ? "the store's group" : "the group '" + group + "' (the store's group)";
   return cause + " may change the configuration";
+}
+
+std::string UnreachableCause(const std::string& store) {
+  return "no configuration service answers on the system bus for the store " + store +
+         "; without it only root and the owner of " + FolderOf(store) + " may change it";
 }
 
 }  // namespace
@@ -77,6 +97,7 @@ std::string StoreFailureCause(DBIResult status, const platform::Registry& regist
     case DBIERR_STORE_READONLY:
     case DBIERR_STORE_BUSY:
     case DBIERR_STORE_IO:
+    case DBIERR_SERVICE_UNREACHABLE:
       break;
     default:
       return {};
@@ -89,6 +110,8 @@ std::string StoreFailureCause(DBIResult status, const platform::Registry& regist
       return UnreadableCause(store, paths);
     case DBIERR_STORE_READONLY:
       return ReadOnlyCause(store, paths);
+    case DBIERR_SERVICE_UNREACHABLE:
+      return UnreachableCause(store);
     case DBIERR_STORE_NO_REGISTRY:
       return {};  // the program's record is sound; the engine reads the one beside itself
     default:

@@ -721,12 +721,11 @@ TEST_F(InstalledCli, ExportNeverWritesTheEnginesStoreOrItsFiles) {
         store + "-journal", store + "-queue", store + ".INI"}) {
     refused(target, "is the engine's store");
   }
-  // A second name of the store makes it a file the engine no longer takes as its own,
-  // before any export could be refused.
+  // A second name of the store is the store.
   ASSERT_EQ(::link(QFile::encodeName(store).constData(),
                    QFile::encodeName(Path("hard-link.CFG")).constData()),
             0);
-  refused(Path("hard-link.CFG"), "$3E0F");
+  refused(Path("hard-link.CFG"), "is the engine's store");
   ASSERT_TRUE(QFile::remove(Path("hard-link.CFG")));
   EXPECT_EQ(Cli({"export", Installed("var/lib/ravelstone/site.INI")}).exitCode, 0);
 }
@@ -884,10 +883,9 @@ TEST_F(InstalledCli, BrokenInstallationsExplainThemselves) {
        [&] { withDllPath("/nonexistent;lib;."); }, false, "2108", "LIBRARY_NOT_FOUND",
        "DLLPATH's folder 'lib' is not an absolute path and was passed over; DLLPATH's folder "
        "'.' is not an absolute path and was passed over"},
-      {"no store yet, and a user who may not make it", [&] { QFile::remove(store); }, true, "3E02",
-       "STORE_UNREADABLE",
-       "the store " + store.toStdString() + " does not exist, and it cannot be made in " +
-           storeFolder.toStdString() + ": Permission denied"},
+      {"no store yet, and a user who may not make it nor reach the service",
+       [&] { QFile::remove(store); }, true, "3E11", "SERVICE_UNREACHABLE",
+       "no configuration service answers on the system bus for the store " + store.toStdString()},
   };
   const bool root = ::geteuid() == 0;
   // A user who is not root must reach the tree; root, as the other user, too.
@@ -913,7 +911,7 @@ TEST_F(InstalledCli, BrokenInstallationsExplainThemselves) {
                                            inPlanted)
                               : Cli({"get", "MEMSIZE"}, inPlanted))
                       : Cli({"get", "MEMSIZE"}, inPlanted);
-    if (c.asOtherUser && !root && c.status == std::string("3E02")) {
+    if (c.asOtherUser && !root && c.status == std::string("3E11")) {
       // a user who is not root owns this tree and may make the store
     } else {
       EXPECT_EQ(result.exitCode, 1);
@@ -1024,19 +1022,15 @@ TEST_F(InstalledCli, LogShowsEveryUsersSessionsNewestFirst) {
   if (::geteuid() != 0) GTEST_SKIP() << "a group member is made by root only";
   StoreGroupMember member;
   ASSERT_TRUE(member.made());
-  // The installed store's folder given to the group, as a system installation has it.
+  // The installed store's folder and its files given to that user, who then writes the
+  // store itself, as the service's user does in a system installation.
   const QString folder = Installed("var/lib/ravelstone");
   // The folder is the shared tree's: given back to root when the test ends.
   struct FolderGivenBack {
     QString folder;
-    ~FolderGivenBack() { RunProgram("chgrp", {"root", folder}); }
+    ~FolderGivenBack() { RunProgram("chown", {"-R", "root:root", folder}); }
   } givenBack{folder};
-  // The store and the files beside it are the folder's group's, mode 0660, as the engine
-  // makes them for the folder's group.
-  const QStringList files{folder + "/DBE32.CFG", folder + "/DBE32.CFG-journal",
-                          folder + "/DBE32.CFG-queue"};
-  ASSERT_EQ(RunProgram("chgrp", QStringList{member.group(), folder} + files).exitCode, 0);
-  ASSERT_EQ(RunProgram("chmod", QStringList{"0660"} + files).exitCode, 0);
+  ASSERT_EQ(RunProgram("chown", {"-R", member.user() + ":" + member.group(), folder}).exitCode, 0);
   ASSERT_EQ(RunProgram("chmod", {"0755", Installed("")}).exitCode, 0);
   const QString cli = Installed("bin/ravelstone-cli");
   const Result changed = member.Run(cli, {"set", "maxbufsize", "1024"});

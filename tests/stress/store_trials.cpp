@@ -343,10 +343,10 @@ struct Trial {
       ::kill(starter, SIGKILL);
       reap(starter);
       ++kills;
-      // The store's queue, its emptied journal and the folder of its published copy stay
-      // beside it for good.
+      // The writers' lock, the store's emptied journal and the folder of its published copy
+      // stay beside it for good.
       for (const auto &item : fs::directory_iterator(folder))
-        if (item.path() != store && item.path().string() != store.string() + "-queue" &&
+        if (item.path() != store && item.path().string() != store.string() + "-lock" &&
             !(item.path().string() == store.string() + "-journal" && fs::file_size(item) == 0) &&
             item.path().filename() != "published") {
           ++leftovers;
@@ -402,8 +402,7 @@ int main(int argc, char **argv) {
   if (mode == "create") result = trial.create();
   if (mode == "sessions") result = trial.sessions();
   if (result == 2) std::fprintf(stderr, "unknown trial %s\n", mode.c_str());
-  // A last whole session, which also lets the store's queue go that killed processes
-  // left without a last one to remove it.
+  // A last whole session: the store still opens after every trial.
   if (result != 2 && !trial.startAndStop()) result = 1;
   return result;
 }

@@ -265,26 +265,22 @@ TEST_F(RealEngineWindow, LibraryRemovedAfterStartGivesOneMessageAndLeavesTheStor
   EXPECT_EQ(0, afterRemoval) << "see the child's failures above";
 }
 
-TEST_F(RealEngineWindow, ReadOnlyStoreGivesItsMessageOnSet) {
+// A user who does not own the store's folder sends the change to the configuration
+// service; with none to reach (no system bus here), "Set Config" says so and stores nothing.
+TEST_F(RealEngineWindow, SetWithoutTheServiceGivesItsMessage) {
   ASSERT_EQ(0, inChild([&] { RealWindow window(scratch.path()); }));  // makes the store
-  ::chmod(storeFile.c_str(), 0444);
   const std::string storeBefore = readBytes(storeFile);
   const int unprivileged = inChild(
       [&] {
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/ravelstone-no-bus", 1);
         RealWindow window(scratch.path());
         EXPECT_TRUE(window.boxes.texts.empty());
         window.edit("Edit1")->setText("CHANGED");
         window.click("btnSet");
-        EXPECT_EQ(window.boxes.texts, std::vector<std::string>{EngineError("3E04")});
+        EXPECT_EQ(window.boxes.texts, std::vector<std::string>{EngineError("3E11")});
         ASSERT_EQ(window.boxes.details.size(), 1u);
-        const std::string& detail = window.boxes.details[0];
-        EXPECT_TRUE(
-            detail.starts_with("$3E04 STORE_READONLY: You may view the configuration "
-                               "but not change it"))
-            << detail;
-        EXPECT_THAT(detail, testing::HasSubstr("Cause: " + storeFile.string() +
-                                               ": Permission denied; root and the members of "
-                                               "the group '"));
+        EXPECT_TRUE(window.boxes.details[0].starts_with("$3E11 SERVICE_UNREACHABLE: "))
+            << window.boxes.details[0];
       },
       true);
   EXPECT_EQ(0, unprivileged) << "see the child's failures above";
