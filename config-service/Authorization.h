@@ -5,8 +5,8 @@
 // change without a password and asks other local users for an administrator's).
 #pragma once
 
-#include <systemd/sd-bus.h>
 #include <sys/types.h>
+#include <systemd/sd-bus.h>
 
 namespace configservice {
 

@@ -62,9 +62,9 @@ bool senderOf(sd_bus_message *request, uid_t &uid, pid_t &pid) {
   if (sd_bus_query_sender_creds(request, SD_BUS_CREDS_EUID | SD_BUS_CREDS_UID | SD_BUS_CREDS_PID,
                                 &creds) < 0)
     return false;
-  const bool known = (sd_bus_creds_get_euid(creds, &uid) >= 0 ||
-                      sd_bus_creds_get_uid(creds, &uid) >= 0) &&
-                     sd_bus_creds_get_pid(creds, &pid) >= 0;
+  const bool known =
+      (sd_bus_creds_get_euid(creds, &uid) >= 0 || sd_bus_creds_get_uid(creds, &uid) >= 0) &&
+      sd_bus_creds_get_pid(creds, &pid) >= 0;
   sd_bus_creds_unref(creds);
   return known;
 }
@@ -129,9 +129,8 @@ int ConfigService::onPublish(sd_bus_message *request, void *self, sd_bus_error *
   const char *asked = nullptr;
   if (sd_bus_message_read(request, "s", &asked) < 0)
     return sd_bus_reply_method_return(request, "q", DBIResult{DBIERR_INVALID_PARAM});
-  const DBIResult status = statusOf([&] {
-    const enginelib::StoreWriter writer(ownStore(service.registryPath_, asked));
-  });
+  const DBIResult status = statusOf(
+      [&] { const enginelib::StoreWriter writer(ownStore(service.registryPath_, asked)); });
   return sd_bus_reply_method_return(request, "q", status);
 }
 
@@ -139,8 +138,7 @@ sd_bus_slot *ConfigService::publishOn(sd_bus *bus) {
   static sd_bus_vtable vtable[] = {
       SD_BUS_VTABLE_START(0),
       SD_BUS_METHOD(enginelib::service::kApply, enginelib::service::kApplySignature, "qx",
-                    &ConfigService::onApply,
-                    SD_BUS_VTABLE_UNPRIVILEGED),
+                    &ConfigService::onApply, SD_BUS_VTABLE_UNPRIVILEGED),
       SD_BUS_METHOD(enginelib::service::kPublish, "s", "q", &ConfigService::onPublish,
                     SD_BUS_VTABLE_UNPRIVILEGED),
       SD_BUS_VTABLE_END,

@@ -5,9 +5,9 @@
 // for a while, after giving up its name, so that the next request starts it again.
 #include <systemd/sd-bus.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 
 #include "ConfigService.h"
 #include "ServiceProtocol.h"

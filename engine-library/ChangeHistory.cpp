@@ -93,9 +93,7 @@ SessionAuthor authorNow(std::int64_t uid, std::int64_t pid, std::string program)
 
 std::string thisProgramName() { return programName(); }
 
-SessionAuthor thisProcessAuthor() {
-  return authorNow(::getuid(), ::getpid(), programName());
-}
+SessionAuthor thisProcessAuthor() { return authorNow(::getuid(), ::getpid(), programName()); }
 
 std::string historyLogLine(std::int64_t session, const SessionAuthor &author,
                            const std::vector<ValueChange> &changes) {

@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-
 namespace enginelib {
 
 // One value a session changed: its node path, its entry name, and its text before the

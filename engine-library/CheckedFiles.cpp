@@ -81,7 +81,7 @@ int checkedRead(sqlite3_file *file, void *buffer, int amount, sqlite3_int64 offs
     return SQLITE_OK;
   }
   return pageIsIntact(page, amount, pageNumber(amount, offset), self->format) ? SQLITE_OK
-                                                                            : SQLITE_IOERR_DATA;
+                                                                              : SQLITE_IOERR_DATA;
 }
 
 int checkedWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64 offset) {
@@ -91,7 +91,7 @@ int checkedWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int
     // the copy kept in its cache then holds what the file holds.
     auto *page = static_cast<unsigned char *>(const_cast<void *>(buffer));
     if (offset == 0) {
-      self->format = page[kReserveByte] == kReservedBytes ? PageFormat::Numbered
+      self->format = page[kReserveByte] == kReservedBytes          ? PageFormat::Numbered
                      : page[kReserveByte] == kEarlierReservedBytes ? PageFormat::Earlier
                                                                    : PageFormat::Unchecked;
     }

@@ -4,8 +4,8 @@
 // that writes each page's checksum (PageChecksum.h) with the page and checks it with each
 // page read, so a damaged byte anywhere in a page is met as an error (SQLITE_IOERR_DATA),
 // never read as a value, and so is a page cut short or copied to another place. A store of an
-// earlier format is read under its own check until the writer converts it. The layer also refuses to open a store or journal that is not a
-// plain file (a link, a FIFO, a file with more names).
+// earlier format is read under its own check until the writer converts it. The layer also refuses
+// to open a store or journal that is not a plain file (a link, a FIFO, a file with more names).
 #pragma once
 
 #include <sqlite3.h>

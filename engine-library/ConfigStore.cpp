@@ -16,7 +16,6 @@
 namespace enginelib {
 namespace {
 
-
 // A text the record cannot hold whole (too long, or with a NUL inside) means the store
 // was not written by this engine; it is refused rather than cut.
 bool fitsField(const std::string &text, std::size_t fieldSize) {
@@ -91,7 +90,8 @@ Connection ConfigStore::openCopy(const std::string &path, ino_t &copy) {
     if (!checkPublishedCopy(path)) throw EngineFailure(DBIERR_STORE_UNREADABLE);
   }
   struct stat before {};
-  if (::lstat(publishedCopy(path).c_str(), &before) != 0) throw EngineFailure(DBIERR_STORE_UNREADABLE);
+  if (::lstat(publishedCopy(path).c_str(), &before) != 0)
+    throw EngineFailure(DBIERR_STORE_UNREADABLE);
   // Read without any lock, so that nothing a reader does holds up the store's writer.
   Connection db = openConnection(publishedCopy(path), OpenAs::PublishedCopy);
   copy = before.st_ino;

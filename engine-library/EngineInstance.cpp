@@ -40,7 +40,8 @@ void EngineInstance::stop() {
   pendingByEntry_.clear();
   if (failure) throw EngineFailure(*failure);
   // A value set back to what was read changes nothing, and asks nothing of the writer.
-  std::erase_if(changes, [](const PendingChange &change) { return change.value == change.expected; });
+  std::erase_if(changes,
+                [](const PendingChange &change) { return change.value == change.expected; });
   if (changes.empty()) return;
   commitChanges(storePath_, machineRegistryPath(), changes);
 }
@@ -54,7 +55,8 @@ void EngineInstance::showPendingValues(std::vector<ConfigEntry> &entries) const 
   if (pending_.empty()) return;
   for (auto &entry : entries) {
     const auto found = pendingByEntry_.find(entry.id);
-    if (found != pendingByEntry_.end() && !entry.isNode) entry.value = pending_[found->second].value;
+    if (found != pendingByEntry_.end() && !entry.isNode)
+      entry.value = pending_[found->second].value;
   }
 }
 

@@ -30,8 +30,8 @@ struct BusLibrary {
     if (library == nullptr) return nullptr;
     static BusLibrary bus;
     const auto find = [library](auto &function, const char *name) {
-      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
-          ::dlsym(library, name));
+      function =
+          reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, name));
       return function != nullptr;
     };
     const bool complete =
@@ -117,7 +117,8 @@ std::optional<ServiceAnswer> askServiceToApply(const std::string &storePath,
     return std::nullopt;
   uint16_t status = DBIERR_INTERNAL;
   int64_t session = 0;
-  if (bus->read(request.reply(), "qx", &status, &session) < 0) return ServiceAnswer{DBIERR_INTERNAL};
+  if (bus->read(request.reply(), "qx", &status, &session) < 0)
+    return ServiceAnswer{DBIERR_INTERNAL};
   return answerFor({status, session});
 }
 

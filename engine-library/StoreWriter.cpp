@@ -76,8 +76,7 @@ std::string currentValue(sqlite3 *db, const PendingChange &change) {
   row.bindInt(1, change.entryId);
   if (!row.step()) throw EngineFailure(DBIERR_NO_CURRENT_RECORD);
   if (row.columnInt(3) != 1 || row.columnInt(4) != 1) throw EngineFailure(DBIERR_STORE_DAMAGED);
-  const auto parent =
-      row.isNull(0) ? std::nullopt : std::optional<std::int64_t>(row.columnInt(0));
+  const auto parent = row.isNull(0) ? std::nullopt : std::optional<std::int64_t>(row.columnInt(0));
   if (row.columnText(1) != change.entry ||
       !platform::equalsIgnoringAsciiCase(nodePathOf(db, parent), change.node))
     throw EngineFailure(DBIERR_NO_CURRENT_RECORD);

@@ -67,8 +67,9 @@ bool WritesItself(const std::string& store, const platform::PathAccess& paths) {
 
 std::string ReadOnlyCause(const std::string& store, const platform::PathAccess& paths) {
   if (!WritesItself(store, paths))
-    return std::string("the configuration service refused the change: not authorized by polkit "
-                       "for ") +
+    return std::string(
+               "the configuration service refused the change: not authorized by polkit "
+               "for ") +
            kChangeAction + "; root and the members of the group '" + kChangersGroup +
            "' may change the configuration, other users with an administrator's password";
   const int writeFailure = paths.writeFailure(store);
