@@ -6,12 +6,13 @@
 #include <map>
 #include <optional>
 
+#include "ProfileFile.h"
 #include "Utf8Text.h"
 
 namespace cli {
 namespace {
 
-constexpr const char* kStandardInput = "/dev/stdin";
+constexpr const char* kStandardInput = platform::kStandardInputPath;
 
 enum class Option { None, Verbose, Json };
 
@@ -60,7 +61,9 @@ bool LooksLikeOption(const std::string& argument) {
 }
 
 // The arguments split at the first "--": options before it, operands after it and every
-// argument before it that is not an option.
+// argument before it that is not an option. An option after an operand is refused rather
+// than answered or applied: "set AMSTRING -h" may mean the value "-h", which "--" makes
+// plain.
 struct SplitArguments {
   std::vector<std::string> options;
   std::vector<std::string> words;  // the command's name first, then its operands
@@ -73,6 +76,10 @@ SplitArguments Split(const std::vector<std::string>& arguments) {
     if (!optionsEnded && argument == "--") {
       optionsEnded = true;
     } else if (!optionsEnded && LooksLikeOption(argument)) {
+      if (split.words.size() > 1)
+        throw UsageError("option '" + argument + "' after the operand '" + split.words.back() +
+                         "'; options come before the operands, and a value starting with '-' "
+                         "after '--'");
       split.options.push_back(argument);
     } else {
       split.words.push_back(argument);

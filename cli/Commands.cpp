@@ -262,20 +262,22 @@ Commands:
   get KEY              print one value
   set [-v] KEY VALUE [KEY VALUE...]
                        store the values given, all of them or none
-  export [FILE|-]      the engine's values as a settings file, all 27 keys (-: output)
+  export [FILE|-]      the engine's values as a settings file (-: output)
   import [-v] FILE|-   store a settings file's 26 values, all of them or none
-  diff FILE|-          what import would change: KEY: "engine-value" -> "file-value"
+  diff FILE|-          what import would change:
+                       KEY: "engine-value" -> "file-value"
 
 Options:
   -v, --verbose        import, set: print the key of each value that changed
   -h, --help           this text
   -V, --version        the program's version
   --                   the arguments after it are operands
+Options come before the operands; one after an operand is a usage error.
 
 Exit status: 0 done (diff: no differences); 1 a failure (its message on standard
-error; for the engine's, what the status means, its cause and what to do), a refused
-value included; 2 a usage error (unknown command, option or key, wrong number of
-operands); 3 diff found differences.
+error; for the engine's, what the status means, its cause and what to do), a
+refused value included; 2 a usage error (unknown command, option or key, wrong
+number of operands); 3 diff found differences.
 
 Example: copy one machine's configuration to another
   ravelstone-cli export site.INI        (on the first machine)

@@ -195,22 +195,21 @@ std::string Revert(const HistoryCommand& command, HistoryServices& services) {
     const settings::CatalogueRow* row = RowOf(change, services.isWinNT);
     if (row == nullptr)
       throw std::runtime_error(name + " changed " + key +
-                               ", which is not a setting of this program; nothing was stored");
+                               ", which is not a setting of this program");
     if (services.config.get(std::string(row->address)) != change.after) changedSince.push_back(key);
     std::string text = platform::fromAnsi(change.before);
     if (row->kind == settings::ControlKind::FalseTrueBox) {
       std::optional<std::string> word = settings::FalseTrueWord(text);
-      if (!word)
-        throw std::runtime_error(key + " was '" + text +
-                                 "', neither FALSE nor TRUE; nothing was stored");
+      if (!word) throw std::runtime_error(key + " was '" + text + "', neither FALSE nor TRUE");
       text = std::move(*word);
     }
     values.show(*row, text);
     rows.push_back(row);
   }
   if (!changedSince.empty() && !command.force) {
+    // The failure's report adds that nothing was stored.
     throw std::runtime_error(Joined(changedSince) + " changed since " + name +
-                             "; nothing was stored (--force reverts all the same)");
+                             " (--force reverts all the same)");
   }
   settings::ValuesToEngine(services.config, rows, values);
   return "reverted " + name;
@@ -302,13 +301,15 @@ std::string HistoryHelpText() {
   return R"(
 History (every change any program makes through the engine):
   log [--json] [-n N] [KEY]
-                       the sessions that changed values, newest first: session, time
-                       (UTC), user, program, KEY: old -> new; -n N: the last N sessions
-                       only; KEY: only the changes of that key; --json: a JSON array
+                       the sessions that changed values, newest first:
+                       session, time (UTC), user, program, KEY: old -> new;
+                       -n N: the last N sessions only; KEY: only the changes
+                       of that key; --json: a JSON array
   revert [--force] SESSION
-                       sets the values of SESSION back to their old texts, as one new
-                       session with the same checks as set; refused, naming the keys,
-                       when a value has changed since (--force: reverted all the same)
+                       sets the values of SESSION back to their old texts,
+                       as one new session with the same checks as set;
+                       refused, naming the keys, when a value has changed
+                       since (--force: reverted all the same)
 )";
 }
 

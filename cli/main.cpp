@@ -28,6 +28,7 @@
 #include "ProfileFile.h"
 #include "ProgramPath.h"
 #include "Registry.h"
+#include "StoreDiagnosis.h"
 #include "SystemInfo.h"
 #include "Utf8Text.h"
 #include "bcDBEinit.h"
@@ -176,12 +177,16 @@ cli::HistoryServices HistoryServicesOn(dbe::Engine& engine, dbe::ConfigAccess& c
 int RunHistory(const cli::HistoryCommand& command, bool isWinNT) {
   const bool reverts = command.kind == cli::HistoryCommand::Kind::Revert;
   dbe::ConfigAccess* sessionConfig = nullptr;
-  EngineWork work{[&](dbe::Engine& engine, dbe::ConfigAccess& config, const platform::Registry&) {
-                    sessionConfig = &config;
-                    cli::HistoryServices services = HistoryServicesOn(engine, config, isWinNT);
-                    return cli::CommandOutput{cli::RunHistoryCommand(command, services)};
-                  },
-                  {}};
+  EngineWork work{
+      [&](dbe::Engine& engine, dbe::ConfigAccess& config, const platform::Registry& registry) {
+        // A bound the engine passes over is told, not met later as lost history.
+        if (const std::string problem = dbe::HistorySizeProblem(registry); !problem.empty())
+          cli::PrintError(settings::DisplayText(problem));
+        sessionConfig = &config;
+        cli::HistoryServices services = HistoryServicesOn(engine, config, isWinNT);
+        return cli::CommandOutput{cli::RunHistoryCommand(command, services)};
+      },
+      {}};
   if (reverts) {
     work.afterCommit = [&](dbe::Engine& engine) {
       cli::HistoryServices services = HistoryServicesOn(engine, *sessionConfig, isWinNT);

@@ -19,9 +19,19 @@ class QtMessageBoxes : public MessageBoxes {
 
   void showErrorWithDetails(const std::string& caption, const std::string& text,
                             const std::string& details) override {
-    QMessageBox box(QMessageBox::Critical,
-                    caption.empty() ? QStringLiteral("Error") : ToQString(caption), ToQString(text),
-                    QMessageBox::Ok, QApplication::activeWindow());
+    show(QMessageBox::Critical, caption.empty() ? QStringLiteral("Error") : ToQString(caption),
+         text, details);
+  }
+
+  void showInformation(const std::string& caption, const std::string& text) override {
+    show(QMessageBox::Information,
+         caption.empty() ? QStringLiteral("Information") : ToQString(caption), text, {});
+  }
+
+ private:
+  static void show(QMessageBox::Icon icon, const QString& caption, const std::string& text,
+                   const std::string& details) {
+    QMessageBox box(icon, caption, ToQString(text), QMessageBox::Ok, QApplication::activeWindow());
     UseDialogFrame(box);
     box.setWindowModality(Qt::ApplicationModal);
     if (!details.empty()) box.setDetailedText(ToQString(details));

@@ -21,6 +21,12 @@ class MessageBoxes {
     (void)details;
     showError(caption, text);
   }
+  // A box that reports what was done (information icon, one OK button), modal to the
+  // whole application, for an outcome that is no failure. Boxes that know no other icon
+  // show it as they show an error.
+  virtual void showInformation(const std::string& caption, const std::string& text) {
+    showError(caption, text);
+  }
 };
 
 std::unique_ptr<MessageBoxes> makeMessageBoxes();

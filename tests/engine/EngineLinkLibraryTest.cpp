@@ -57,6 +57,11 @@ TEST(EngineLinkWithLibraries, LibrariesThatCannotStartTheEngine) {
     EXPECT_FALSE(installed.link.libraryLoaded());
     EXPECT_EQ(installed.link.startCount(), 0);
   }
+  // The file loaded is named with what it lacks.
+  InstalledLink withoutEntryPoint(EngineFolder("without_entry_point"));
+  EXPECT_EQ(withoutEntryPoint.link.DbiInit(nullptr), 0x2A06);
+  EXPECT_EQ(withoutEntryPoint.link.failureCause(0x2A06),
+            EngineFolder("without_entry_point") + "DBE32.DLL does not export DbiInitFn");
   InstalledLink notALibrary(EngineFolder("not_a_library"));
   EXPECT_EQ(notALibrary.link.DbiInit(nullptr), 0x2109);
   EXPECT_THAT(notALibrary.link.failureCause(0x2109),
