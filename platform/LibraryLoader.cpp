@@ -100,11 +100,14 @@ class SystemLibraryLoader : public LibraryLoader {
       const std::string path = (folder.empty() ? "." : folder) + "/" + fileName;
       if (!IsRegularFile(path)) continue;
       if (folder.starts_with('/')) return openLibrary(path, LoadFailure::NotFound);
-      if (passedOver.empty()) passedOver = folder.empty() ? "(empty)" : folder;
+      if (!passedOver.empty()) continue;
+      passedOver = folder.empty() ? fileName +
+                                        " is only in the working folder, which an empty entry of "
+                                        "LD_LIBRARY_PATH stands for; that entry was passed over"
+                                  : fileName + " is only in LD_LIBRARY_PATH's folder '" + folder +
+                                        "', which is not an absolute path and was passed over";
     }
-    if (!passedOver.empty())
-      return notFound(fileName + " is only in LD_LIBRARY_PATH's folder '" + passedOver +
-                      "', which is not an absolute path and was passed over");
+    if (!passedOver.empty()) return notFound(passedOver);
     return openLibrary(fileName, LoadFailure::NotFound);
   }
 };

@@ -1183,3 +1183,48 @@ TEST_F(InstalledCli, AWronglyTypedHistorySizeIsNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// With DLLPATH naming no folder that holds the library, the standard search is made; an
+// empty or relative folder of LD_LIBRARY_PATH ("/usr/lib:" is what "X=/usr/lib:$X" gives)
+// would be the working folder, and a library planted there never runs.
+TEST_F(InstalledCli, ALibraryPathFolderThatIsTheWorkingFolderIsPassedOver) {
+  const QString registry = Installed("etc/ravelstone/machine.reg");
+  QFile file(registry);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const std::string sound = file.readAll().toStdString();
+  file.close();
+  std::string broken = sound;
+  const std::size_t line = broken.find("\"DLLPATH\"=");
+  ASSERT_NE(line, std::string::npos);
+  broken.replace(line, broken.find('\n', line) - line, "\"DLLPATH\"=\"/nonexistent/\"");
+  const auto writeRegistry = [&](const std::string& text) {
+    QFile::remove(registry);
+    QFile out(registry);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text.data(), static_cast<qint64>(text.size()));
+  };
+  writeRegistry(broken);
+  QTemporaryDir planted;
+  ASSERT_TRUE(planted.isValid());
+  ASSERT_TRUE(QFile::copy(RAVELSTONE_PLANTED_LIBRARY, planted.filePath("DBE32.DLL")));
+  const QByteArray saved = qgetenv("LD_LIBRARY_PATH");
+  const bool wasSet = qEnvironmentVariableIsSet("LD_LIBRARY_PATH");
+  for (const char* list : {"/usr/lib:", ":/usr/lib", "/usr/lib::/lib", "."}) {
+    SCOPED_TRACE(list);
+    qputenv("LD_LIBRARY_PATH", list);
+    const Result result = Cli({"get", "MEMSIZE"}, {{}, {}, planted.path()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.err, testing::HasSubstr("$2108 LIBRARY_NOT_FOUND"));
+    EXPECT_THAT(result.err, testing::HasSubstr("was passed over"));
+    EXPECT_FALSE(QFile::exists(planted.filePath("planted-ran")));
+  }
+  if (wasSet)
+    qputenv("LD_LIBRARY_PATH", saved);
+  else
+    qunsetenv("LD_LIBRARY_PATH");
+  writeRegistry(sound);
+}
+
+}  // namespace
