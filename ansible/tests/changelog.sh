@@ -34,6 +34,8 @@ PYTHON
 export ANSIBLE_HOME=$work/ansible-home ANSIBLE_LOCAL_TEMP=$work/ansible-tmp
 ansible-galaxy collection build "$collection" --output-path "$work" >/dev/null ||
   fail "ansible-galaxy collection build failed"
-tar -tzf "$work"/ravelstone-config-*.tar.gz | grep -qx 'changelogs/changelog.yaml' ||
+# Listed whole first: grep -q ending early would break tar's pipe and fail the pipeline.
+tar -tzf "$work"/ravelstone-config-*.tar.gz >"$work/contents"
+grep -qx 'changelogs/changelog.yaml' "$work/contents" ||
   fail "the built collection holds no changelogs/changelog.yaml"
 echo "changelog: passed"
