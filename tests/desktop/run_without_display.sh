@@ -47,7 +47,7 @@ grep -q '^cmake --install build' "$work/log" || fail "it did not install: $(cat 
 expected=$(cd "$work/tree" && ./stage/bin/ravelstone-cli list)
 [[ $(head -n -1 "$work/out") == "$expected" ]] || fail "the engine's values were not printed"
 [[ $(grep -c 'LANGDRIVER' "$work/out") -eq 2 ]] || fail "no LANGDRIVER among the values"
-tail -n 1 "$work/out" | grep -qF 'xvfb-run -a ./stage/bin/ravelstone' ||
+[[ $(tail -n 1 "$work/out") == *'xvfb-run -a ./stage/bin/ravelstone'* ]] ||
   fail "no way to start the window named"
 [[ ! -s $work/err ]] || fail "it wrote to standard error"
 echo "run.sh without a display: passed ($(tail -n 1 "$work/out"))"
