@@ -128,9 +128,12 @@ for setting in "2 1280 1024" "1.5 1024 768"; do
   # The last box of the tab order, at the far right and bottom: focus scrolls it into view,
   # so the labels along the window's left edge move (a window cut off at the screen's edge
   # would show the same left edge with its last box out of sight), and what is typed there
-  # lands in it, as Write Ini shows.
+  # lands in it, as Write Ini shows. The window is given the focus first, so that the count
+  # starts from its first box whether or not the window manager focused it on mapping.
   import -window root -crop "120x$((h / 2))+$x+$((y + h / 4))" "$work/left-before.png"
-  xdotool key --delay 20 $(printf 'Tab %.0s' {1..27})
+  xdotool windowfocus --sync "$window"
+  sleep 0.5
+  xdotool key --delay 20 $(printf 'Tab %.0s' {1..26})
   xdotool key ctrl+a
   xdotool type --delay 20 ';'
   sleep 0.5
