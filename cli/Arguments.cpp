@@ -8,12 +8,13 @@
 #include <optional>
 
 #include "CommandTable.h"
+#include "ProfileFile.h"
 #include "Utf8Text.h"
 
 namespace cli {
 namespace {
 
-constexpr const char* kStandardInput = "/dev/stdin";
+constexpr const char* kStandardInput = platform::kStandardInputPath;
 
 // The options every command takes, and those of one command.
 const std::map<std::string, CommandKind>& AnswerOptions() {
@@ -40,7 +41,8 @@ struct GivenOption {
 
 // The arguments split at the first "--": options before it, operands after it and every
 // argument before it that is not an option. An option that takes an argument takes the
-// next one, whatever it is.
+// next one, whatever it is. An option after an operand is refused rather than answered or
+// applied: "set AMSTRING -h" may mean the value "-h", which "--" makes plain.
 struct SplitArguments {
   std::vector<GivenOption> options;
   std::vector<std::string> words;  // the command's name first, then its operands
@@ -54,6 +56,10 @@ SplitArguments Split(const std::vector<std::string>& arguments) {
     if (!optionsEnded && argument == "--") {
       optionsEnded = true;
     } else if (!optionsEnded && LooksLikeOption(argument)) {
+      if (split.words.size() > 1)
+        throw UsageError("option '" + argument + "' after the operand '" + split.words.back() +
+                         "'; options come before the operands, and a value starting with '-' "
+                         "after '--'");
       const OptionSpec* option = FindOption(argument);
       if (option != nullptr && option->argument != nullptr) {
         if (i + 1 == arguments.size())

@@ -218,6 +218,7 @@ std::string HelpText() {
   text += R"(  -h, --help           this text
   -V, --version        the program's version
   --                   the arguments after it are operands
+Options come before the operands; one after an operand is a usage error.
 
 Exit status: 0 done (diff: no differences); 1 a failure (its message on standard
 error; for the engine's, what the status means, its cause and what to do), a

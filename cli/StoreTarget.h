@@ -12,11 +12,11 @@ class FileSystem;
 
 namespace cli {
 
-// Refuses, with a message naming both files, a settings file `target` that is the
-// engine's store `store` (the same file under any name: a hard or symbolic link, another
-// spelling) or one of its companions: a file in the store's folder whose name starts with
-// the store's file name (its journal, its queue, a store being published), whether it
-// exists yet or not. Nothing is refused when the store's path is unknown (empty).
+// Refuses, with a message naming both files, a settings file `target` that resolves (its
+// links followed, the store's %NAME% references expanded) into the folder of the engine's
+// store `store` (as the installation record gives it) or of its published copy, whether
+// it exists yet or not, or that is the store under another name (a hard link). Nothing
+// is refused when the store's path is unknown (empty).
 void RefuseStoreAsTarget(const platform::FileSystem& files, const std::string& store,
                          const std::string& target);
 

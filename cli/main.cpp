@@ -58,6 +58,11 @@ int Run(const cli::Command& command, bool isWinNT) {
   cli::CommandServices services{
       engine.services(),           *profile, isWinNT, *files, engine.storePath(),
       ::isatty(STDOUT_FILENO) == 1};
+  // A history bound the engine passes over is told, not met later as lost history.
+  if (command.kind == cli::CommandKind::Log || command.kind == cli::CommandKind::Revert) {
+    if (const std::string problem = engine.historySizeProblem(); !problem.empty())
+      cli::PrintError(settings::DisplayText(problem));
+  }
   cli::CommandOutput output;
   try {
     output = spec.handler(command, services);

@@ -47,7 +47,16 @@ platform::MessageBoxes& MessageBoxesInUse() { return Boxes(); }
 
 void ShowException(const std::exception& e) {
   if (dynamic_cast<const dbe::EAbort*>(&e) != nullptr) return;
+  // A settings file's message is the system's own fixed text; why it failed is a detail.
+  if (const auto* file = dynamic_cast<const settings::SettingsFileFailure*>(&e)) {
+    ShowText(file->summary(), file->reason());
+    return;
+  }
   ShowText(settings::MessageText(e), settings::DetailText(e));
+}
+
+void ShowReport(const std::string& text) {
+  Boxes().showInformation(platform::ToUtf8(ApplicationTitle()), settings::DisplayText(text));
 }
 
 void RunHandler(const std::function<void()>& handler) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <string>
 
 namespace platform {
 class MessageBoxes;
@@ -27,6 +28,10 @@ platform::MessageBoxes& MessageBoxesInUse();
 // Shows `e` in an error box captioned with the application title, an engine failure's
 // meaning, cause and remedy as the box's details; nothing for EAbort.
 void ShowException(const std::exception& e);
+
+// Shows `text` (UTF-8) in an information box captioned with the application title: the
+// report of something done that the user should know of, which is no failure.
+void ShowReport(const std::string& text);
 
 // Runs `handler`; an exception that leaves it goes to ShowException and stops there.
 void RunHandler(const std::function<void()>& handler);

@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPalette>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QToolButton>
 #include <algorithm>
@@ -130,11 +131,28 @@ void TForm1::ApplyDesignedLook() {
   QPalette readOnly = ui_->Edit28->palette();
   readOnly.setColor(QPalette::Base, readOnly.color(QPalette::Button));
   ui_->Edit28->setPalette(readOnly);
+  ScrollWhenSmallerThanDesigned();
 
   // The designed size is that of the client area below the menu bar.
   resize(kClientWidth, kClientHeight + ui_->MainMenu1->sizeHint().height());
   ui_->ClientArea->installEventFilter(this);
   FitClientAreaBars();
+}
+
+// On a screen whose work area is smaller than the designed client area (a large scale
+// factor, a small screen) the window is held to the work area; the client area then keeps
+// its designed size and scrolls, so that no box is cut off out of reach. At its designed
+// size or larger nothing of the scroll area shows.
+void TForm1::ScrollWhenSmallerThanDesigned() {
+  auto* scroller = new QScrollArea(this);
+  scroller->setObjectName(QStringLiteral("ClientScroller"));
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setWidgetResizable(true);
+  scroller->setFocusPolicy(Qt::NoFocus);  // the boxes take the focus, not the frame around them
+  QWidget* area = takeCentralWidget();
+  area->setMinimumSize(kClientWidth, kClientHeight);
+  scroller->setWidget(area);
+  setCentralWidget(scroller);
 }
 
 void TForm1::ConnectHandlers() {
@@ -235,9 +253,7 @@ void TForm1::SetConfig() {
   std::vector<std::string> names;
   for (const settings::CatalogueRow* row : outcome.kept)
     names.push_back(settings::SettingName(*row));
-  MessageBoxesInUse().showInformation(
-      platform::ToUtf8(ApplicationTitle()),
-      settings::DisplayText(settings::MessageText(settings::KeptOthersChanges(names))));
+  ShowReport(settings::KeptOthersChangesText(names));
 }
 
 void TForm1::WriteIni() {

@@ -54,6 +54,7 @@ class TForm1 : public QMainWindow {
   void ApplyDesignedLook();
   void ConnectHandlers();
   void FitClientAreaBars();
+  void ScrollWhenSmallerThanDesigned();
   void ShowPlatformCaption();
   void ShowDefaultConfigurationFile();
   void ShowSettingsFileUsed(const std::string& path);

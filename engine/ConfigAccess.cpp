@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "ConfigAccess.h"
 
+#include "EngineLink.h"
+#include "InstallationRecord.h"
 #include "bcDBEinit.h"
 
 namespace dbe {
@@ -16,7 +18,16 @@ void EngineConfigAccess::set(const std::string& address, const std::string& valu
 
 std::uint16_t SystemInstallationQueries::platformId() { return GetPlatformId(system_); }
 
-std::string SystemInstallationQueries::dbeDllPath() { return GetDBEDllPath(registry_); }
+// Where "DLLPATH" names several folders, its text with the file name appended names no
+// file; the version shown is then that of the library the engine link loads.
+std::string SystemInstallationQueries::dbeDllPath() {
+  const std::string folders = ReadInstallationString(registry_, kDllPathValue);
+  if (folders.find(';') != std::string::npos) {
+    std::string loaded = EngineLibraryInFolders(folders);
+    if (!loaded.empty()) return loaded;
+  }
+  return GetDBEDllPath(registry_);
+}
 
 std::string SystemInstallationQueries::dbeConfigFile() { return GetDBEConfigFile(registry_); }
 

@@ -3,10 +3,12 @@
 #include "EngineLink.h"
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Exceptions.h"
+#include "FileSystem.h"
 #include "InstallationRecord.h"
 #include "LibraryLoader.h"
 #include "PathAccess.h"
@@ -27,6 +29,7 @@ struct EngineLink::Loaded {
   DbiGetNextRecord_t getNextRecord = nullptr;
   DbiModifyRecord_t modifyRecord = nullptr;
   DbiCloseCursor_t closeCursor = nullptr;
+  std::string file;  // where it was loaded from; empty when not known
 };
 
 namespace {
@@ -41,6 +44,11 @@ std::vector<std::string> SplitFolderList(const std::string& list) {
   std::vector<std::string> folders = platform::splitAt(list, ';');
   std::erase_if(folders, [](const std::string& folder) { return folder.empty(); });
   return folders;
+}
+
+// The cause of a call the loaded library cannot answer, naming its file.
+std::string LacksText(const std::string& file, const char* function) {
+  return (file.empty() ? std::string("the engine library") : file) + " does not export " + function;
 }
 
 bool Succeeded(const platform::LoadResult& result) {
@@ -61,6 +69,16 @@ EngineLink::EngineLink(platform::LibraryLoader& loader, const platform::Registry
       systemPaths_(platform::makePathAccess()),
       paths_(*systemPaths_) {}
 
+std::string EngineLibraryInFolders(const std::string& folderList) {
+  for (const std::string& folder : SplitFolderList(folderList)) {
+    if (folder.front() != '/') continue;
+    if (const std::optional<std::string> file =
+            platform::findFileIgnoringCase(folder, kEngineLibraryName))
+      return *file;
+  }
+  return {};
+}
+
 EngineLink::EngineLink(platform::LibraryLoader& loader, const platform::Registry& registry,
                        const platform::PathAccess& paths)
     : loader_(loader), registry_(registry), paths_(paths) {}
@@ -78,8 +96,19 @@ DBIResult EngineLink::fail(DBIResult status, std::string cause) {
 }
 
 std::string EngineLink::failureCause(DBIResult status) const {
-  if (status == ownFailure_) return ownCause_;
-  return StoreFailureCause(status, registry_, paths_);
+  std::string cause =
+      status == ownFailure_ ? ownCause_ : StoreFailureCause(status, registry_, paths_);
+  // A value the record lacks may be one whose line was passed over: say which and why.
+  if (status == kStatusLibraryNotFound || status == kStatusLibraryLoadFailed ||
+      status == DBIERR_STORE_NO_REGISTRY) {
+    try {
+      for (const std::string& line : registry_.passedOverLines())
+        cause += (cause.empty() ? "" : "; ") + line;
+    } catch (const platform::RegistryFormatError&) {
+      // The file is no registry file at all; the cause says so already.
+    }
+  }
+  return cause;
 }
 
 // Tries each folder "DLLPATH" names, then the standard search. A folder that is not an
@@ -133,8 +162,11 @@ DBIResult EngineLink::DbiInit(pDBIEnv env) {
     std::unique_ptr<platform::Library> library;
     if (const DBIResult status = loadLibrary(library)) return status;
     loadedHere = std::make_unique<Loaded>();
+    loadedHere->file = library->path();
     loadedHere->init = Lookup<DbiInitFn_t>(*library, "DbiInitFn");
-    if (!loadedHere->init) return fail(kStatusNoEntryPoint, {});  // `library` is released here
+    // `library` is released here.
+    if (!loadedHere->init)
+      return fail(kStatusNoEntryPoint, LacksText(loadedHere->file, "DbiInitFn"));
     loadedHere->exit = Lookup<DbiExit_t>(*library, "DbiExit");
     loadedHere->openCfgInfoList = Lookup<DbiOpenCfgInfoList_t>(*library, "DbiOpenCfgInfoList");
     loadedHere->setToBegin = Lookup<DbiSetToBegin_t>(*library, "DbiSetToBegin");
@@ -152,8 +184,15 @@ DBIResult EngineLink::DbiInit(pDBIEnv env) {
   return DBIERR_NONE;
 }
 
+// No library loaded is a fault of the caller; a loaded one without the function is the
+// library's, and the cause names its file.
+DBIResult EngineLink::notLoaded(const char* function) {
+  if (!loaded_) return kStatusNotLoaded;
+  return fail(kStatusNotLoaded, LacksText(loaded_->file, function));
+}
+
 DBIResult EngineLink::DbiExit() {
-  if (!loaded_ || !loaded_->exit) return kStatusNotLoaded;
+  if (!loaded_ || !loaded_->exit) return notLoaded("DbiExit");
   const DBIResult status = loaded_->exit();
   // Only a stop the engine did not count leaves it started; any other failure is the
   // session's, reported by a stop that still stopped the engine.
@@ -164,27 +203,27 @@ DBIResult EngineLink::DbiExit() {
 
 DBIResult EngineLink::DbiOpenCfgInfoList(hDBICfg cfg, int32_t openMode, int32_t configMode,
                                          const char* path, hDBICur* cursor) {
-  if (!loaded_ || !loaded_->openCfgInfoList) return kStatusNotLoaded;
+  if (!loaded_ || !loaded_->openCfgInfoList) return notLoaded("DbiOpenCfgInfoList");
   return loaded_->openCfgInfoList(cfg, openMode, configMode, path, cursor);
 }
 
 DBIResult EngineLink::DbiSetToBegin(hDBICur cursor) {
-  if (!loaded_ || !loaded_->setToBegin) return kStatusNotLoaded;
+  if (!loaded_ || !loaded_->setToBegin) return notLoaded("DbiSetToBegin");
   return loaded_->setToBegin(cursor);
 }
 
 DBIResult EngineLink::DbiGetNextRecord(hDBICur cursor, int32_t lock, void* record, void* props) {
-  if (!loaded_ || !loaded_->getNextRecord) return kStatusNotLoaded;
+  if (!loaded_ || !loaded_->getNextRecord) return notLoaded("DbiGetNextRecord");
   return loaded_->getNextRecord(cursor, lock, record, props);
 }
 
 DBIResult EngineLink::DbiModifyRecord(hDBICur cursor, void* record, int32_t freeLock) {
-  if (!loaded_ || !loaded_->modifyRecord) return kStatusNotLoaded;
+  if (!loaded_ || !loaded_->modifyRecord) return notLoaded("DbiModifyRecord");
   return loaded_->modifyRecord(cursor, record, freeLock);
 }
 
 DBIResult EngineLink::DbiCloseCursor(hDBICur* cursor) {
-  if (!loaded_ || !loaded_->closeCursor) return kStatusNotLoaded;
+  if (!loaded_ || !loaded_->closeCursor) return notLoaded("DbiCloseCursor");
   return loaded_->closeCursor(cursor);
 }
 

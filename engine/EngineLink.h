@@ -21,6 +21,11 @@ namespace dbe {
 
 inline constexpr const char* kEngineLibraryName = "DBE32.DLL";
 
+// The engine library's file in the folders of "DLLPATH" `folderList` (";"-separated), as
+// the link looks for it: the first folder given by an absolute path that holds it, the
+// stored name's letter case as it is; empty when none does.
+std::string EngineLibraryInFolders(const std::string& folderList);
+
 class EngineLink : public Engine {
  public:
   // `registry` gives the folders of "DLLPATH"; both must outlive the link. The causes of
@@ -49,6 +54,7 @@ class EngineLink : public Engine {
   struct Loaded;
   DBIResult loadLibrary(std::unique_ptr<platform::Library>& library);
   DBIResult fail(DBIResult status, std::string cause);
+  DBIResult notLoaded(const char* function);
 
   platform::LibraryLoader& loader_;
   const platform::Registry& registry_;

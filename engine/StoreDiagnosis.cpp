@@ -3,11 +3,15 @@
 #include "StoreDiagnosis.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "Exceptions.h"
 #include "InstallationRecord.h"
+#include "InstallationRecordNames.h"
 #include "PathAccess.h"
 #include "Registry.h"
 
@@ -87,7 +91,41 @@ std::string UnreachableCause(const std::string& store) {
          "; without it only root and the owner of " + FolderOf(store) + " may change it";
 }
 
+std::string TypeName(platform::RegType type) {
+  switch (type) {
+    case platform::RegType::String:
+      return "a string";
+    case platform::RegType::ExpandString:
+      return "an expandable string";
+    case platform::RegType::Binary:
+      return "binary data";
+    case platform::RegType::MultiString:
+      return "a multi-string";
+    default:
+      return "a value of type " + std::to_string(static_cast<std::uint32_t>(type));
+  }
+}
+
 }  // namespace
+
+std::string HistorySizeProblem(const platform::Registry& registry) {
+  const std::string consequence =
+      "; the engine passes it over and keeps its default number of sessions";
+  try {
+    for (const std::string& line : registry.passedOverLines())
+      if (line.find(std::string("\"") + platform::kHistorySizeValue + "\"") != std::string::npos)
+        return line + consequence;
+    const std::unique_ptr<platform::RegistryKey> key =
+        registry.openKey(kInstallationRoot, kInstallationKey);
+    if (!key) return {};
+    const std::optional<platform::RegValueInfo> info = key->valueInfo(platform::kHistorySizeValue);
+    if (!info || info->type == platform::RegType::DWord) return {};
+    return std::string(platform::kHistorySizeValue) + " in the installation record is " +
+           TypeName(info->type) + ", not a dword" + consequence;
+  } catch (const platform::RegistryFormatError&) {
+    return {};
+  }
+}
 
 std::string StoreFailureCause(DBIResult status, const platform::Registry& registry,
                               const platform::PathAccess& paths) {

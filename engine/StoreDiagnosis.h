@@ -22,4 +22,10 @@ namespace dbe {
 std::string StoreFailureCause(DBIResult status, const platform::Registry& registry,
                               const platform::PathAccess& paths);
 
+// What is wrong with "HISTORYSIZE" in the installation record, which the engine then
+// passes over for its default bound: a value of another type than a dword, or a line
+// the reading passed over. Empty when it is a dword or missing, or the record cannot
+// be read (whose failure the engine reports itself).
+std::string HistorySizeProblem(const platform::Registry& registry);
+
 }  // namespace dbe

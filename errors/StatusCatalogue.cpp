@@ -34,10 +34,15 @@ constexpr std::array kStatuses = {
               "The engine was started 65535 times without being stopped.",
               "End the program and start it again."},
     StatusRow{kStatusNotLoaded, "NOT_LOADED",
-              "An engine operation was called while no engine library was loaded.", kReport},
+              "An engine operation was called while no engine library was loaded, or the file "
+              "loaded as the engine library does not export it (the cause names the file and "
+              "the operation).",
+              "When the cause names a file, reinstall the package, so that DBE32.DLL is the "
+              "engine library again; without one, this is a fault of the program: report it "
+              "with the steps that led to it."},
     StatusRow{kStatusNoEntryPoint, "NO_ENTRY_POINT",
-              "The file loaded as the engine library does not export DbiInitFn: it is not this "
-              "engine's library.",
+              "The file loaded as the engine library (the cause names it) does not export "
+              "DbiInitFn: it is not this engine's library.",
               "Reinstall the package, so that DBE32.DLL is the engine library again."},
     StatusRow{DBIERR_STORE_NO_REGISTRY, "STORE_NO_REGISTRY",
               "The installation record (machine.reg) is missing, unreadable or not a registry "

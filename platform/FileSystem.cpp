@@ -25,6 +25,11 @@ class SystemFileSystem : public FileSystem {
  public:
   bool fileExists(const std::string& path) const override { return isRegularFile(path); }
 
+  bool nameTaken(const std::string& path) const override {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+  }
+
   bool sameFile(const std::string& a, const std::string& b) const override {
     struct stat first {};
     struct stat second {};

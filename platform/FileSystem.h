@@ -17,6 +17,10 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
   virtual bool fileExists(const std::string& path) const = 0;
+  // Whether the name stands for anything at all: a file of any kind (a FIFO, a device, a
+  // folder) or a symbolic link, even one that leads nowhere. A stand-in that knows only
+  // regular files answers as fileExists.
+  virtual bool nameTaken(const std::string& path) const { return fileExists(path); }
   // Whether both paths name one existing file (the same device and inode, through any
   // symbolic links): a hard link or another spelling of a name is the same file. A
   // stand-in that does not answer finds no two paths the same.

@@ -10,5 +10,7 @@ inline constexpr const char* kInstallationRoot = "HKEY_LOCAL_MACHINE";
 inline constexpr const char* kInstallationKey = "SOFTWARE\\Database Engine";
 inline constexpr const char* kDllPathValue = "DLLPATH";
 inline constexpr const char* kConfigFileValue = "CONFIGFILE01";
+// How many sessions the store's history keeps: a dword.
+inline constexpr const char* kHistorySizeValue = "HISTORYSIZE";
 
 }  // namespace platform

@@ -5,8 +5,12 @@
 #include "FileSystem.h"
 
 #include <dlfcn.h>
+#include <link.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -19,6 +23,13 @@ class SharedLibrary : public Library {
   SharedLibrary& operator=(const SharedLibrary&) = delete;
 
   void* symbol(const char* name) const override { return ::dlsym(handle_, name); }
+
+  std::string path() const override {
+    const link_map* map = nullptr;
+    if (::dlinfo(handle_, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr)
+      return {};
+    return map->l_name;
+  }
 
  private:
   void* handle_;
@@ -46,6 +57,27 @@ LoadResult notFound(std::string detail) {
   return LoadResult{nullptr, LoadFailure::NotFound, std::move(detail)};
 }
 
+bool IsRegularFile(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The folders of LD_LIBRARY_PATH, in order; an empty entry stands for the working folder.
+std::vector<std::string> LibrarySearchFolders() {
+  std::vector<std::string> folders;
+  const char* list = std::getenv("LD_LIBRARY_PATH");
+  if (list == nullptr) return folders;
+  const std::string text(list);
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find_first_of(":;", start);
+    folders.push_back(text.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return folders;
+}
+
 class SystemLibraryLoader : public LibraryLoader {
  public:
   LoadResult loadFromFolder(const std::string& folder, const std::string& fileName) override {
@@ -57,8 +89,25 @@ class SystemLibraryLoader : public LibraryLoader {
   }
 
   // The search's folders are the loader's own: a failure is taken as the file not found,
-  // its message saying what the loader met.
+  // its message saying what the loader met. The folders of LD_LIBRARY_PATH come first, as
+  // for the loader, but an empty or relative one is passed over, as a relative folder of
+  // DLLPATH is: it would be the working folder, where anyone could plant the file. Where
+  // only such a folder holds it, the loader's own search (which would take it from there)
+  // is not made.
   LoadResult loadFromStandardSearch(const std::string& fileName) override {
+    std::string passedOver;
+    for (const std::string& folder : LibrarySearchFolders()) {
+      const std::string path = (folder.empty() ? "." : folder) + "/" + fileName;
+      if (!IsRegularFile(path)) continue;
+      if (folder.starts_with('/')) return openLibrary(path, LoadFailure::NotFound);
+      if (!passedOver.empty()) continue;
+      passedOver = folder.empty() ? fileName +
+                                        " is only in the working folder, which an empty entry of "
+                                        "LD_LIBRARY_PATH stands for; that entry was passed over"
+                                  : fileName + " is only in LD_LIBRARY_PATH's folder '" + folder +
+                                        "', which is not an absolute path and was passed over";
+    }
+    if (!passedOver.empty()) return notFound(passedOver);
     return openLibrary(fileName, LoadFailure::NotFound);
   }
 };

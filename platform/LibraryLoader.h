@@ -13,6 +13,8 @@ class Library {
  public:
   virtual ~Library() = default;
   virtual void* symbol(const char* name) const = 0;  // nullptr when not exported
+  // The file the library was loaded from; empty when it is not known.
+  virtual std::string path() const { return {}; }
 };
 
 enum class LoadFailure {

@@ -20,9 +20,14 @@ class QtMessageBoxes : public MessageBoxes {
 
   void showErrorWithDetails(const std::string& caption, const std::string& text,
                             const std::string& details) override {
-    QMessageBox box(QMessageBox::Critical,
-                    caption.empty() ? QStringLiteral("Error") : ToQString(caption), ToQString(text),
-                    QMessageBox::Ok, QApplication::activeWindow());
+    show(QMessageBox::Critical, caption.empty() ? QStringLiteral("Error") : ToQString(caption),
+         text, details);
+  }
+
+ private:
+  static void show(QMessageBox::Icon icon, const QString& caption, const std::string& text,
+                   const std::string& details) {
+    QMessageBox box(icon, caption, ToQString(text), QMessageBox::Ok, QApplication::activeWindow());
     UseDialogFrame(box);
     box.setWindowModality(Qt::ApplicationModal);
     if (!details.empty()) box.setDetailedText(ToQString(details));

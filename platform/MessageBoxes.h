@@ -34,9 +34,11 @@ class MessageBoxes {
     (void)caption, (void)text, (void)answers;
     return std::nullopt;
   }
-  // An information box (information icon, one OK button) modal to the whole application.
+  // A box that reports what was done (information icon, one OK button), modal to the
+  // whole application, for an outcome that is no failure. Boxes that know no other icon
+  // show it as they show an error.
   virtual void showInformation(const std::string& caption, const std::string& text) {
-    (void)caption, (void)text;
+    showError(caption, text);
   }
 };
 

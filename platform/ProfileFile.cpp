@@ -17,9 +17,7 @@
 namespace platform {
 namespace {
 
-// A settings file is a few kilobytes; an input beyond this is refused (EFBIG) before more
-// of it is read, so that a device or an endless pipe cannot take all memory.
-constexpr std::size_t kMaxInputBytes = std::size_t{8} << 20;
+constexpr std::size_t kMaxInputBytes = kMaxProfileInputBytes;
 
 // Whether the file `info` describes is a regular file; sets errno when it is not.
 bool isRegularFile(const struct stat& info) {
@@ -127,7 +125,7 @@ class SystemProfileFile : public ProfileFile {
   // The whole text of the file at `path`, read once. Standard input is read as it is
   // open, so that a socket or terminal serves as well as a pipe.
   static std::optional<std::string> readInput(const std::string& path) {
-    if (path == "/dev/stdin") return readAllChecked(STDIN_FILENO);
+    if (path == kStandardInputPath) return readAllChecked(STDIN_FILENO);
     const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     if (!fd.valid()) return std::nullopt;
     return readAllChecked(fd.get());

@@ -14,6 +14,13 @@
 
 namespace platform {
 
+// A settings file is a few kilobytes; an input beyond this is refused (EFBIG) before more
+// of it is read, so that a device or an endless pipe cannot take all memory.
+inline constexpr std::size_t kMaxProfileInputBytes = std::size_t{8} << 20;
+
+// The name standard input is read under.
+inline constexpr const char* kStandardInputPath = "/dev/stdin";
+
 // One key of a settings file.
 struct ProfileKey {
   std::string section;

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -48,6 +49,11 @@ class Registry {
   // regardless of letter case.
   virtual std::unique_ptr<RegistryKey> openKey(std::string_view root,
                                                std::string_view path) const = 0;
+  // The lines a reading passed over (a value the registry editor would not import), each
+  // as "file:line: reason; the line was passed over", in the file's order. A registry
+  // that passes over nothing, or cannot tell, gives none. Raises RegistryFormatError as
+  // openKey does.
+  virtual std::vector<std::string> passedOverLines() const { return {}; }
 };
 
 // A file that is no registry export file, or whose text cannot be decoded into single

@@ -200,6 +200,12 @@ struct KeySection {
   std::vector<StoredValue> values;
 };
 
+// The file as parsed: its keys, and the lines passed over, each as "file:line: reason".
+struct ParsedFile {
+  std::vector<KeySection> sections;
+  std::vector<std::string> passedOver;
+};
+
 // The names in a key path. A trailing backslash names no further key.
 std::vector<std::string> splitKeyPath(std::string_view path) {
   std::vector<std::string> parts = splitAt(path, '\\');
@@ -263,7 +269,7 @@ class RegFileParser {
  public:
   RegFileParser(std::string_view text, const std::string& path) : text_(text), path_(path) {}
 
-  std::vector<KeySection> parse() {
+  ParsedFile parse() {
     std::string_view header;
     if (!nextLine(header)) fail(path_, 1, "the file is empty");
     header = trimBlanks(header);
@@ -278,7 +284,7 @@ class RegFileParser {
     }
     std::string_view line;
     while (nextLine(line)) parseLine(trimLeadingBlanks(line));
-    return std::move(sections_);
+    return ParsedFile{std::move(sections_), std::move(passedOver_)};
   }
 
  private:
@@ -320,24 +326,32 @@ class RegFileParser {
     current_ = &sections_.back();  // valid until the next key line replaces it
   }
 
+  // Notes a value line passed over, so that what reads as missing can be told why.
+  void passOver(std::size_t line, const std::string& reason) {
+    passedOver_.push_back(path_ + ":" + std::to_string(line) + ": " + reason +
+                          "; the line was passed over");
+  }
+
   void parseValueLine(std::string_view line) {
+    const std::size_t first = lineNumber_;  // a list of bytes may go on over more lines
     std::string name;
     if (line.front() == '@') {
       line.remove_prefix(1);
     } else {
       std::optional<std::string> quoted = parseQuoted(line);
-      if (!quoted) return;
+      if (!quoted) return passOver(first, "the value's name has no closing quotation mark");
       name = std::move(*quoted);
     }
     line = trimLeadingBlanks(line);
-    if (line.empty() || line.front() != '=') return;
+    if (line.empty() || line.front() != '=')
+      return passOver(first, "no \"=\" after the value's name");
     line = trimLeadingBlanks(line.substr(1));
 
     StoredValue value{std::move(name), RegType::None, {}};
     if (!line.empty() && line.front() == '-' && endsTheLine(line.substr(1))) {
       value.deleted = true;
-    } else if (!parseData(line, value)) {
-      return;
+    } else if (std::string problem; !parseData(line, value, problem)) {
+      return passOver(first, "the data of \"" + value.name + "\" " + problem);
     }
     if (!current_) return;  // a value below no key, or below a deletion
     std::erase_if(current_->values, [&](const StoredValue& v) {
@@ -365,39 +379,62 @@ class RegFileParser {
     return std::nullopt;
   }
 
-  // The value's type and data; false when the editor would not import it.
-  bool parseData(std::string_view data, StoredValue& value) {
+  // The value's type and data; false when the editor would not import it, `problem`
+  // then saying why.
+  bool parseData(std::string_view data, StoredValue& value, std::string& problem) {
     if (!data.empty() && data.front() == '"') {
       std::optional<std::string> text = parseQuoted(data);
-      if (!text || !endsTheLine(data)) return false;
+      if (!text) {
+        problem = "has no closing quotation mark, or an escape other than \\\\ and \\\"";
+        return false;
+      }
+      if (!endsTheLine(data)) {
+        problem = "has more text after its closing quotation mark";
+        return false;
+      }
       value.type = RegType::String;
       value.data = std::move(*text) + '\0';
       return true;
     }
-    if (data.starts_with("dword:")) return parseDword(data.substr(6), value);
+    if (data.starts_with("dword:")) {
+      if (parseDword(data.substr(6), value)) return true;
+      problem = "is not a dword of 1 to 8 hexadecimal digits";
+      return false;
+    }
     std::optional<std::uint32_t> type;
     if (data.starts_with("hex:")) {
       type = static_cast<std::uint32_t>(RegType::Binary);
       data.remove_prefix(4);
     } else if (data.starts_with("hex(")) {
       const std::size_t close = data.find("):");
-      if (close == std::string_view::npos) return false;
+      if (close == std::string_view::npos) {
+        problem = "has no \"):\" after its hex( type";
+        return false;
+      }
       type = hexNumber(data.substr(4, close - 4));
       data.remove_prefix(close + 2);
     } else {
+      problem = "is neither a quoted text nor dword: nor hex: data";
       return false;
     }
     // The list is read whole even for a type in error, so that its continuation lines
     // are not taken for lines of their own.
     std::optional<std::string> bytes = parseHexList(data);
-    if (!type || !bytes) return false;
+    if (!type || !bytes) {
+      problem = !type ? "has a type in hex( that is no hexadecimal number"
+                      : "has a list of bytes that is not pairs of hexadecimal digits";
+      return false;
+    }
     value.type = static_cast<RegType>(*type);
     if (!isTextType(value.type)) {
       value.data = std::move(*bytes);
       return true;
     }
     std::optional<std::string> text = textFromStoredBytes(*bytes);
-    if (!text) return false;
+    if (!text) {
+      problem = "ends in half a character";
+      return false;
+    }
     value.data = std::move(*text);
     return true;
   }
@@ -501,6 +538,7 @@ class RegFileParser {
   bool started_ = false;
   bool unicodeData_ = false;
   std::vector<KeySection> sections_;
+  std::vector<std::string> passedOver_;
   KeySection* current_ = nullptr;  // the last section, or none before the first key line
 };
 
@@ -565,8 +603,9 @@ class FileRegistry : public Registry {
 
   std::unique_ptr<RegistryKey> openKey(std::string_view root,
                                        std::string_view path) const override {
-    const std::shared_ptr<const std::vector<KeySection>> sections = currentSections();
-    if (!sections) return nullptr;
+    const std::shared_ptr<const ParsedFile> parsed = currentFile();
+    if (!parsed) return nullptr;
+    const std::vector<KeySection>* sections = &parsed->sections;
 
     std::vector<std::string> wanted{std::string(root)};
     if (!path.empty()) {
@@ -590,12 +629,17 @@ class FileRegistry : public Registry {
     return std::make_unique<FileRegistryKey>(std::move(values));
   }
 
+  std::vector<std::string> passedOverLines() const override {
+    const std::shared_ptr<const ParsedFile> parsed = currentFile();
+    return parsed ? parsed->passedOver : std::vector<std::string>{};
+  }
+
  private:
   // The file's keys as it holds them now: parsed again only when the file is no longer the
   // one last read (another file, size or time), so a process that asks for its keys at
   // every engine start reads an unchanged file once. Nothing when there is no readable
   // file.
-  std::shared_ptr<const std::vector<KeySection>> currentSections() const {
+  std::shared_ptr<const ParsedFile> currentFile() const {
     {
       // With nothing kept (the engine library's reading, made afresh at each load), the
       // file is read at once.
@@ -611,8 +655,7 @@ class FileRegistry : public Registry {
     const std::optional<FileContents> contents = readFileBytes(path_);
     if (!contents) return nullptr;
     const std::string text = decodeFile(contents->bytes, path_);
-    auto sections =
-        std::make_shared<const std::vector<KeySection>>(RegFileParser(text, path_).parse());
+    auto sections = std::make_shared<const ParsedFile>(RegFileParser(text, path_).parse());
 
     const std::lock_guard<std::mutex> lock(mutex_);
     if (settledBefore(contents->info, readingBegan, settleTime_)) {
@@ -627,7 +670,7 @@ class FileRegistry : public Registry {
   std::string path_;
   std::chrono::nanoseconds settleTime_;
   mutable std::mutex mutex_;
-  mutable std::shared_ptr<const std::vector<KeySection>> kept_;  // the last settled reading
+  mutable std::shared_ptr<const ParsedFile> kept_;  // the last settled reading
   mutable struct stat keptInfo_ {};
 };
 

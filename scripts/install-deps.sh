@@ -9,10 +9,10 @@ packages=(
   libsqlite3-dev libjpeg-dev libsystemd-dev dbus dbus-daemon polkitd
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format
-  xvfb xauth xdotool x11-utils imagemagick librsvg2-bin openbox
+  xvfb xauth xdotool x11-utils imagemagick librsvg2-bin openbox jwm
   fonts-dejavu-core fonts-liberation
   locales desktop-file-utils appstream hyperfine binutils
-  acl attr fusefat dosfstools ansible-core ansible-lint debhelper dpkg-dev lintian adduser strace reuse mount
+  shellcheck acl attr fusefat dosfstools ansible-core ansible-lint debhelper dpkg-dev lintian adduser strace reuse mount
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -146,13 +146,11 @@ ChangeOutcome RevertSession(EngineServices& engine, std::int64_t id, bool force,
                                            : platform::fromAnsi(change.node + ";" + change.entry);
     if (row == nullptr)
       throw std::runtime_error(name + " changed " + key +
-                               ", which is not a setting of this program; nothing was stored");
+                               ", which is not a setting of this program");
     std::string text = platform::fromAnsi(change.before);
     if (row->kind == ControlKind::FalseTrueBox) {
       std::optional<std::string> word = FalseTrueWord(text);
-      if (!word)
-        throw std::runtime_error(key + " was '" + text +
-                                 "', neither FALSE nor TRUE; nothing was stored");
+      if (!word) throw std::runtime_error(key + " was '" + text + "', neither FALSE nor TRUE");
       text = std::move(*word);
     }
     values.show(*row, text);
@@ -167,9 +165,10 @@ ChangeOutcome RevertSession(EngineServices& engine, std::int64_t id, bool force,
       for (const auto& [row, after] : leftBySession)
         if (config.get(Address(*row)) != after)
           changedSince += (changedSince.empty() ? "" : ", ") + std::string(row->key);
+      // The failure's report adds that nothing was stored.
       if (!changedSince.empty())
         throw std::runtime_error(changedSince + " changed since " + name +
-                                 "; nothing was stored (--force reverts all the same)");
+                                 " (--force reverts all the same)");
     };
   }
   return ChangeValues(engine, rows, values, options);

@@ -12,6 +12,7 @@
 #include "ProgramPath.h"
 #include "Registry.h"
 #include "SettingsCatalogue.h"
+#include "StoreDiagnosis.h"
 #include "SystemInfo.h"
 #include "bcDBEinit.h"
 
@@ -73,6 +74,10 @@ std::string InstalledEngine::storePath() const {
 
 bool InstalledEngine::recordMissing() const {
   return platform::makePathAccess()->readFailure(recordPath_) == ENOENT;
+}
+
+std::string InstalledEngine::historySizeProblem() const {
+  return dbe::HistorySizeProblem(*registry_);
 }
 
 bool RunningOnWinNT() {

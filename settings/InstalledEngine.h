@@ -41,6 +41,9 @@ class InstalledEngine {
   // cause of an engine that does not start.
   bool recordMissing() const;
   const std::string& recordPath() const { return recordPath_; }
+  // What is wrong with the history's bound in the installation record, which the engine
+  // then passes over; empty when nothing is.
+  std::string historySizeProblem() const;
 
  private:
   class Session;

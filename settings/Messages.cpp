@@ -2,23 +2,24 @@
 // SPDX-License-Identifier: MIT
 #include "Messages.h"
 
+#include <cerrno>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "AnsiText.h"
+#include "ProfileFile.h"
 #include "Utf8Text.h"
 
 namespace settings {
 namespace {
 
-std::string UnableToWriteText(const std::string& path, const std::string& reason) {
-  std::string text = "Unable to write to " + FileNameText(path);
-  if (!reason.empty()) text += ": " + reason;
-  return text;
+std::string UnableToWriteText(const std::string& path) {
+  return "Unable to write to " + FileNameText(path);
 }
 
-std::string CannotReadText(const std::string& path, int systemError) {
-  return "cannot read " + FileNameText(path) + ": " + ReasonText(systemError);
+std::string OneLine(const std::string& summary, const std::string& reason) {
+  return reason.empty() ? summary : summary + ": " + reason;
 }
 
 // Single-byte text standing in for `text` (UTF-8): a "?" for each UTF-16 unit of a
@@ -42,9 +43,7 @@ std::string FileNameText(const std::string& path) { return platform::ValidUtf8(p
 
 std::string ReasonText(int systemError) { return platform::ValidUtf8(std::strerror(systemError)); }
 
-namespace {
-
-std::string KeptText(const std::vector<std::string>& names) {
+std::string KeptOthersChangesText(const std::vector<std::string>& names) {
   std::string text =
       "Set Config stored your changes and kept these values, which were changed "
       "in the engine after they were read:";
@@ -52,27 +51,40 @@ std::string KeptText(const std::vector<std::string>& names) {
   return text + ". Get Config shows them";
 }
 
-}  // namespace
-
-KeptOthersChanges::KeptOthersChanges(const std::vector<std::string>& names)
-    : dbe::Exception(KeptText(names)) {}
-
-SettingsFileFailure::SettingsFileFailure(std::string text)
-    : EIniFileException(SingleByteStandIn(text)), text_(std::move(text)) {}
+SettingsFileFailure::SettingsFileFailure(std::string summary, std::string reason)
+    : EIniFileException(SingleByteStandIn(OneLine(summary, reason))),
+      summary_(std::move(summary)),
+      reason_(std::move(reason)),
+      text_(OneLine(summary_, reason_)) {}
 
 SettingsFileError::SettingsFileError(const std::string& path, int systemError)
-    : SettingsFileFailure(
-          UnableToWriteText(path, systemError != 0 ? ReasonText(systemError) : std::string())) {}
+    : SettingsFileError(path, systemError != 0 ? ReasonText(systemError) : std::string()) {}
 
-SettingsFileError::SettingsFileError(Text, std::string text)
-    : SettingsFileFailure(std::move(text)) {}
+SettingsFileError::SettingsFileError(const std::string& path, std::string reason)
+    : SettingsFileFailure(UnableToWriteText(path), std::move(reason)) {}
 
 SettingsFileError SettingsFileError::NotRegularFile(const std::string& path) {
-  return SettingsFileError(Text{}, UnableToWriteText(path, "not a regular file"));
+  return SettingsFileError(path, std::string("not a regular file"));
 }
 
+namespace {
+
+// Standard input by its name, not by the path it is read under; an input refused for its
+// size names the limit.
+std::string InputName(const std::string& path) {
+  return path == platform::kStandardInputPath ? std::string("standard input") : FileNameText(path);
+}
+
+std::string ReadReason(int systemError) {
+  if (systemError != EFBIG) return ReasonText(systemError);
+  return ReasonText(systemError) + " (more than " +
+         std::to_string(platform::kMaxProfileInputBytes >> 20) + " MiB)";
+}
+
+}  // namespace
+
 SettingsFileReadError::SettingsFileReadError(const std::string& path, int systemError)
-    : SettingsFileFailure(CannotReadText(path, systemError)) {}
+    : SettingsFileFailure("cannot read " + InputName(path), ReadReason(systemError)) {}
 
 std::string MessageText(const std::exception& e) {
   if (const auto* file = dynamic_cast<const SettingsFileFailure*>(&e)) return file->text();

@@ -20,15 +20,21 @@ std::string FileNameText(const std::string& path);
 std::string ReasonText(int systemError);
 
 // A settings file's failure: its message names the file with every character it has
-// (text()), and, for those who read only single-byte text, with a stand-in (what()).
+// (text(), the summary and the system's reason on one line), and, for those who read only
+// single-byte text, with a stand-in (what()). A box shows the summary as its text and the
+// reason behind "Show Details".
 class SettingsFileFailure : public dbe::EIniFileException {
  public:
   const std::string& text() const noexcept { return text_; }
+  const std::string& summary() const noexcept { return summary_; }
+  const std::string& reason() const noexcept { return reason_; }  // empty when none
 
  protected:
-  explicit SettingsFileFailure(std::string text);
+  SettingsFileFailure(std::string summary, std::string reason);
 
  private:
+  std::string summary_;
+  std::string reason_;
   std::string text_;
 };
 
@@ -41,8 +47,7 @@ class SettingsFileError : public SettingsFileFailure {
   static SettingsFileError NotRegularFile(const std::string& path);
 
  private:
-  struct Text {};
-  SettingsFileError(Text, std::string text);
+  SettingsFileError(const std::string& path, std::string reason);
 };
 
 // "cannot read %s: reason" for a settings file that cannot be read.
@@ -51,12 +56,9 @@ class SettingsFileReadError : public SettingsFileFailure {
   SettingsFileReadError(const std::string& path, int systemError);
 };
 
-// After a "Set Config" that stored its values: the settings it kept as someone else
-// changed them in the engine after the window read them, named in catalogue order.
-class KeptOthersChanges : public dbe::Exception {
- public:
-  explicit KeptOthersChanges(const std::vector<std::string>& names);
-};
+// The report of a "Set Config" that stored its values: the settings it kept as someone
+// else changed them in the engine after the window read them, named in catalogue order.
+std::string KeptOthersChangesText(const std::vector<std::string>& names);
 
 // The text an exception carries: ours as single-byte text, a settings file's name as
 // the file system's text, any other as UTF-8.

@@ -34,7 +34,10 @@ std::string SettingsFileLocation::userFile() const {
 std::string SettingsFileLocation::fileToRead() const {
   if (installation_ == Installation::Relocatable) return besideProgram_;
   const std::string own = userFile();
-  if (!own.empty() && files_.fileExists(own)) return own;
+  // Whatever stands at the user's name is the user's file, even one that cannot be read
+  // (a FIFO, a folder): reading it shows it unusable, as writing it is refused, rather
+  // than a machine default standing in for a file "Write Ini" would not write.
+  if (!own.empty() && files_.nameTaken(own)) return own;
   for (const std::string& folder : paths_.systemConfigFolders()) {
     const std::string machineDefault = FileIn(folder, platform::fileNameOf(besideProgram_));
     if (files_.fileExists(machineDefault)) return machineDefault;

@@ -31,7 +31,8 @@ class SettingsFileLocation {
   SettingsFileLocation(Installation installation, std::string besideProgram,
                        const platform::StandardPaths& paths, const platform::FileSystem& files);
 
-  // The file "Read Ini" reads: the user's file when there is one, else the first machine
+  // The file "Read Ini" reads: the user's file when its name is taken by anything (even
+  // what is no regular file), else the first machine
   // default there is, else the user's file (which reads as empty); empty when the user
   // has no configuration folder and the machine no default.
   std::string fileToRead() const;

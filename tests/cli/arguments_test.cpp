@@ -142,7 +142,19 @@ TEST(ParseArguments, EachCommandItsOperandsAndTheirRules) {
       {{"export", "a", "b"}, false, false, {}, nullptr, {}, {}, "takes 0 operands or 1, not 2"},
       {{"import"}, false, false, {}, nullptr, {}, {}, "'import' takes 1 operand, not 0"},
       {{"-x", "list"}, false, false, {}, nullptr, {}, {}, "unknown option '-x'"},
-      {{"set", "AMSTRING", "-x"}, false, false, {}, nullptr, {}, {}, "unknown option '-x'"},
+      // an option after an operand is refused, never answered nor applied
+      {{"set", "AMSTRING", "-x"}, false, false, {}, nullptr, {}, {}, "option '-x' after"},
+      {{"set", "AMSTRING", "-h"}, false, false, {}, nullptr, {}, {}, "option '-h' after"},
+      {{"get", "NOSUCHKEY", "-h"}, false, false, {}, nullptr, {}, {}, "option '-h' after"},
+      {{"import", "site.INI", "--verbose"},
+       false,
+       false,
+       {},
+       nullptr,
+       {},
+       {},
+       "before the operands"},
+      {{"set", "MODE", "1", "--", "-v"}, false, false, {}, nullptr, {}, {}, "not 3 operands"},
       {{"get", "-v", "MODE"}, false, false, {}, nullptr, {}, {}, "'get' takes no option '-v'"},
       {{"list", "--verbose"}, false, false, {}, nullptr, {}, {}, "'list' takes no option"},
       {{"get", "--json", "a"}, false, false, {}, nullptr, {}, {}, "'get' takes no option"},
@@ -194,10 +206,10 @@ TEST(ParseArguments, OptionsTheirEndAndStandardStreams) {
       {{"--version"}, CommandKind::Version, false, false, {}, {}},
       // help answers wherever it is asked, before any other check
       {{"--help", "list"}, CommandKind::Help, false, false, {}, {}},
-      {{"get", "NOSUCHKEY", "-h"}, CommandKind::Help, false, false, {}, {}},
+      {{"get", "-h", "NOSUCHKEY"}, CommandKind::Help, false, false, {}, {}},
       {{"list", "--json"}, CommandKind::List, false, true, {}, {}},
       {{"import", "-v", "site.INI"}, CommandKind::Import, true, false, "site.INI", {}},
-      {{"import", "site.INI", "--verbose"}, CommandKind::Import, true, false, "site.INI", {}},
+      {{"--verbose", "import", "site.INI"}, CommandKind::Import, true, false, "site.INI", {}},
       {{"set", "--verbose", "MODE", "x"}, CommandKind::Set, true, false, {}, "x"},
       {{"diff", "site.INI"}, CommandKind::Diff, false, false, "site.INI", {}},
       // "-" is standard input or output, "--" ends the options
@@ -326,7 +338,7 @@ TEST(ParseArguments, LogAndRevertTheirOptionsAndOperands) {
        false,
        0,
        false},
-      {{"revert", "1", "-x"}, "unknown option '-x'", Kind::Log, {}, {}, false, 0, false},
+      {{"revert", "1", "-x"}, "option '-x' after the operand", Kind::Log, {}, {}, false, 0, false},
   };
   for (const HistoryCase& c : cases) {
     std::string line;

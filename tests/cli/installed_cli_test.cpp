@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -383,7 +384,8 @@ TEST_F(InstalledCli, RefusedSetStoresNothingAndFileNamesKeepTheirCharacters) {
        ", LEADINGZERON, THOUSANDSEPARATOR\nTry 'ravelstone-cli --help'.\n"},
       {{"set", "--verbose", "AMSTRING", "-x"},
        2,
-       "ravelstone-cli: unknown option '-x'\nTry 'ravelstone-cli --help'.\n"},
+       "ravelstone-cli: option '-x' after the operand 'AMSTRING'; options come before the "
+       "operands, and a value starting with '-' after '--'\nTry 'ravelstone-cli --help'.\n"},
       {{"-x"}, 2, "ravelstone-cli: unknown option '-x'\nTry 'ravelstone-cli --help'.\n"},
       {{"-vV"},
        2,
@@ -466,6 +468,25 @@ TEST_F(InstalledCli, ConventionsOfOtherCommandLineTools) {
     }
   }
   EXPECT_EQ(Engine(), defaults);
+
+  // An option after an operand is refused, never answered: the value may have been meant.
+  for (const QStringList& arguments :
+       {QStringList{"set", "AMSTRING", "-h"}, QStringList{"import", "-", "--help"}}) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    const Result result = Cli(arguments, {Path("defaults.INI"), {}, Path(".")});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(result.out.empty()) << result.out;
+    EXPECT_NE(result.err.find("after the operand"), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(Engine(), defaults);
+  // The summary fits a terminal of 80 columns.
+  const Result help = Cli({"--help"});
+  std::size_t start = 0;
+  while (start < help.out.size()) {
+    const std::size_t end = std::min(help.out.find('\n', start), help.out.size());
+    EXPECT_LE(end - start, 80u) << help.out.substr(start, end - start);
+    start = end + 1;
+  }
 
   const Result exported = Cli({"export", "--", "--"}, {{}, {}, Path(".")});
   EXPECT_EQ(exported.exitCode, 0) << exported.err;
@@ -689,14 +710,20 @@ TEST_F(InstalledCli, ImportAndDiffRefuseAnInputOverEightMiB) {
     SCOPED_TRACE(arguments.join(' ').toStdString());
     const Result result = Cli(arguments, streams);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(result.err.find(": File too large") != std::string::npos) << result.err;
+    // The limit named, and standard input by its name.
+    EXPECT_TRUE(result.err.find(": File too large (more than 8 MiB)") != std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("/dev/stdin"), std::string::npos) << result.err;
+    if (arguments.last() == "-") {
+      EXPECT_NE(result.err.find("cannot read standard input"), std::string::npos) << result.err;
+    }
     EXPECT_TRUE(result.out.empty()) << result.out.substr(0, 200);
   }
   EXPECT_EQ(Engine(), before);
 }
 
-// The store only the engine writes, under any of its names, and the files beside it that
-// belong to it; a settings file beside the store is fine.
+// The store only the engine writes, under any of its names, and every file in its folder
+// or in its published copy's folder, however the path reaches there.
 TEST_F(InstalledCli, ExportNeverWritesTheEnginesStoreOrItsFiles) {
   ASSERT_EQ(Cli({"list"}).exitCode, 0);  // makes the store
   const QString store = Installed("var/lib/ravelstone/DBE32.CFG");
@@ -705,6 +732,8 @@ TEST_F(InstalledCli, ExportNeverWritesTheEnginesStoreOrItsFiles) {
   const QByteArray stored = storeFile.readAll();
   storeFile.close();
   ASSERT_TRUE(QFile::link(store, Path("symbolic-link.INI")));
+  ASSERT_TRUE(QFile::link(Installed("var/lib/ravelstone"), Path("store-folder")));
+  ASSERT_TRUE(QFile::link(Installed("var/lib/ravelstone/site.INI"), Path("dangling.INI")));
   const auto refused = [&](const QString& target, const std::string& why) {
     SCOPED_TRACE(target.toStdString());
     const bool existed = QFile::exists(target);
@@ -718,8 +747,11 @@ TEST_F(InstalledCli, ExportNeverWritesTheEnginesStoreOrItsFiles) {
   };
   for (const QString& target :
        {store, Installed("var/lib/ravelstone/../ravelstone/DBE32.CFG"), Path("symbolic-link.INI"),
-        store + "-journal", store + "-queue", store + ".INI"}) {
-    refused(target, "is the engine's store");
+        store + "-journal", store + "-queue", store + ".INI",
+        Installed("var/lib/ravelstone/site.INI"), Path("store-folder/site.INI"),
+        Path("dangling.INI"), Installed("var/lib/ravelstone/published/DBE32.CFG"),
+        Installed("var/lib/ravelstone/published/site.INI")}) {
+    refused(target, "is in the folder of the engine's store");
   }
   // A second name of the store is the store.
   ASSERT_EQ(::link(QFile::encodeName(store).constData(),
@@ -727,7 +759,7 @@ TEST_F(InstalledCli, ExportNeverWritesTheEnginesStoreOrItsFiles) {
             0);
   refused(Path("hard-link.CFG"), "is the engine's store");
   ASSERT_TRUE(QFile::remove(Path("hard-link.CFG")));
-  EXPECT_EQ(Cli({"export", Installed("var/lib/ravelstone/site.INI")}).exitCode, 0);
+  EXPECT_EQ(Cli({"export", Path("site.INI")}).exitCode, 0);
 }
 
 // Blanks at a value's ends show in diff's lines; a quote or a backslash inside is escaped.
@@ -837,6 +869,11 @@ TEST_F(InstalledCli, BrokenInstallationsExplainThemselves) {
     writeRegistry(text);
   };
   const std::string installedFolder = Installed("lib/ravelstone").toStdString();
+  const std::string dllPathLine = std::to_string(
+      1 + std::count(
+              registryText.begin(),
+              registryText.begin() + static_cast<std::ptrdiff_t>(registryText.find("\"DLLPATH\"=")),
+              '\n'));
   struct Case {
     const char* what;
     std::function<void()> breakIt;
@@ -883,6 +920,16 @@ TEST_F(InstalledCli, BrokenInstallationsExplainThemselves) {
        [&] { withDllPath("/nonexistent;lib;."); }, false, "2108", "LIBRARY_NOT_FOUND",
        "DLLPATH's folder 'lib' is not an absolute path and was passed over; DLLPATH's folder "
        "'.' is not an absolute path and was passed over"},
+      {"DLLPATH's closing quotation mark missing",
+       [&] {
+         std::string text = registryText;
+         const std::size_t line = text.find("\"DLLPATH\"=");
+         text.replace(line, text.find('\n', line) - line, "\"DLLPATH\"=\"" + installedFolder);
+         writeRegistry(text);
+       },
+       false, "2108", "LIBRARY_NOT_FOUND",
+       registry.toStdString() + ":" + dllPathLine +
+           ": the data of \"DLLPATH\" has no closing quotation mark"},
       {"no store yet, and a user who may not make it nor reach the service",
        [&] { QFile::remove(store); }, true, "3E11", "SERVICE_UNREACHABLE",
        "no configuration service answers on the system bus for the store " + store.toStdString()},
@@ -1061,8 +1108,12 @@ TEST_F(InstalledCli, RevertRestoresASessionRefusesAfterALaterChangeAndIsRecorded
 
   const Result refused = Cli({"revert", "1"});
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_NE(refused.err.find("MEMSIZE changed since session 1; nothing was stored"),
+  EXPECT_NE(refused.err.find("MEMSIZE changed since session 1 (--force reverts all the same); "
+                             "nothing was stored.\n"),
             std::string::npos)
+      << refused.err;
+  // Said once.
+  EXPECT_EQ(refused.err.find("nothing was stored"), refused.err.rfind("nothing was stored"))
       << refused.err;
   EXPECT_EQ(Engine()["MEMSIZE"], "128");
 
@@ -1104,6 +1155,49 @@ bool NothingCommandsATerminal(const std::string& text) {
 
 QJsonObject JsonObject(const std::string& text) {
   return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+}
+
+// A history bound of the wrong type, which the engine passes over, is told where the
+// history is used; a sound one is not.
+TEST_F(InstalledCli, AWronglyTypedHistorySizeIsNamed) {
+  const QString registry = Installed("etc/ravelstone/machine.reg");
+  QFile file(registry);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const std::string sound = file.readAll().toStdString();
+  file.close();
+  const std::size_t line = sound.find("\"CONFIGFILE01\"=");
+  ASSERT_NE(line, std::string::npos);
+  const std::size_t lineEnd = sound.find('\n', line) + 1;
+  const auto writeRegistry = [&](const std::string& text) {
+    QFile::remove(registry);
+    QFile out(registry);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text.data(), static_cast<qint64>(text.size()));
+  };
+  const struct {
+    std::string line, told;
+  } cases[] = {
+      {"\"HISTORYSIZE\"=\"3\"\n",
+       "ravelstone-cli: HISTORYSIZE in the installation record is a string, not a dword; the "
+       "engine passes it over and keeps its default number of sessions.\n"},
+      {"\"HISTORYSIZE\"=dword:xyz\n", ": the data of \"HISTORYSIZE\" is not a dword"},
+      {"\"HISTORYSIZE\"=dword:00000003\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string text = sound;
+    text.insert(lineEnd, c.line);
+    writeRegistry(text);
+    const Result log = Cli({"log"});
+    EXPECT_EQ(log.exitCode, 0) << log.err;
+    if (c.told.empty()) {
+      EXPECT_EQ(log.err, "");
+    } else {
+      EXPECT_NE(log.err.find(c.told), std::string::npos) << log.err;
+      EXPECT_EQ(log.err.find("HISTORYSIZE"), log.err.rfind("HISTORYSIZE")) << log.err;
+    }
+  }
+  writeRegistry(sound);
 }
 
 }  // namespace
@@ -1246,3 +1340,48 @@ TEST_F(InstalledCli, ALongNodeAndADuplicateEntryReadAsBefore) {
   EXPECT_EQ(Cli({"get", "MEMSIZE"}).out, "later\n");
   EXPECT_EQ(Parse(Cli({"list"}).out)["MEMSIZE"], "later");
 }
+
+namespace {
+
+// With DLLPATH naming no folder that holds the library, the standard search is made; an
+// empty or relative folder of LD_LIBRARY_PATH ("/usr/lib:" is what "X=/usr/lib:$X" gives)
+// would be the working folder, and a library planted there never runs.
+TEST_F(InstalledCli, ALibraryPathFolderThatIsTheWorkingFolderIsPassedOver) {
+  const QString registry = Installed("etc/ravelstone/machine.reg");
+  QFile file(registry);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const std::string sound = file.readAll().toStdString();
+  file.close();
+  std::string broken = sound;
+  const std::size_t line = broken.find("\"DLLPATH\"=");
+  ASSERT_NE(line, std::string::npos);
+  broken.replace(line, broken.find('\n', line) - line, "\"DLLPATH\"=\"/nonexistent/\"");
+  const auto writeRegistry = [&](const std::string& text) {
+    QFile::remove(registry);
+    QFile out(registry);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(text.data(), static_cast<qint64>(text.size()));
+  };
+  writeRegistry(broken);
+  QTemporaryDir planted;
+  ASSERT_TRUE(planted.isValid());
+  ASSERT_TRUE(QFile::copy(RAVELSTONE_PLANTED_LIBRARY, planted.filePath("DBE32.DLL")));
+  const QByteArray saved = qgetenv("LD_LIBRARY_PATH");
+  const bool wasSet = qEnvironmentVariableIsSet("LD_LIBRARY_PATH");
+  for (const char* list : {"/usr/lib:", ":/usr/lib", "/usr/lib::/lib", "."}) {
+    SCOPED_TRACE(list);
+    qputenv("LD_LIBRARY_PATH", list);
+    const Result result = Cli({"get", "MEMSIZE"}, {{}, {}, planted.path()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.err, testing::HasSubstr("$2108 LIBRARY_NOT_FOUND"));
+    EXPECT_THAT(result.err, testing::HasSubstr("was passed over"));
+    EXPECT_FALSE(QFile::exists(planted.filePath("planted-ran")));
+  }
+  if (wasSet)
+    qputenv("LD_LIBRARY_PATH", saved);
+  else
+    qunsetenv("LD_LIBRARY_PATH");
+  writeRegistry(sound);
+}
+
+}  // namespace

@@ -33,6 +33,11 @@ entry_value() { sed -n "s/^$1=//p" "$entry"; }
 grep -q "<id>$id</id>" "$metainfo" || fail "the metadata's id is not $id"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
   fail "the metadata does not launch $id.desktop"
+# Both programs are found by what they are called: the window and the command line.
+for binary in ravelstone ravelstone-cli; do
+  grep -q "<binary>$binary</binary>" "$metainfo" || fail "the metadata does not provide $binary"
+  [[ -x $prefix/bin/$binary ]] || fail "the metadata provides $binary, which is not installed"
+done
 screenshot=$(sed -n 's:.*<image>\(.*\)</image>.*:\1:p' "$metainfo")
 [[ $screenshot == https://*/docs/form.png && -f $source_dir/docs/form.png ]] ||
   fail "the screenshot '$screenshot' is not the window in docs/form.png"

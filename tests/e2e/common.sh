@@ -1,5 +1,6 @@
 # SPDX-FileCopyrightText: The Ravelstone developers
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash
 # What the end-to-end scripts share: failing with the program's output, waiting for a
 # window, and a display and home of their own. The sourcing script sets `tag` (the prefix
 # of its lines), `work` (its scratch folder, removed at the end), `here`, and `ini`.

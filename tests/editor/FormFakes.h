@@ -152,11 +152,12 @@ class FakePlacement : public platform::PlacementStore {
 
 class FakeMessageBoxes : public platform::MessageBoxes {
  public:
+  enum class Icon { Error, Information };
   struct Shown {
     std::string caption, text;  // UTF-8
     bool cursorOverridden;
-    std::string details;       // empty when the box has none
-    bool information = false;  // an information box, not an error
+    std::string details;  // empty when the box has none
+    Icon icon = Icon::Error;
   };
   std::vector<Shown> shown;
   void showError(const std::string& caption, const std::string& text) override {
@@ -167,7 +168,8 @@ class FakeMessageBoxes : public platform::MessageBoxes {
     shown.push_back({caption, text, QApplication::overrideCursor() != nullptr, details});
   }
   void showInformation(const std::string& caption, const std::string& text) override {
-    shown.push_back({caption, text, QApplication::overrideCursor() != nullptr, {}, true});
+    shown.push_back(
+        {caption, text, QApplication::overrideCursor() != nullptr, {}, Icon::Information});
   }
 };
 
@@ -183,7 +185,12 @@ class FakeFiles : public platform::FileSystem {
   std::set<std::string> existing;
   mutable std::vector<std::string> madeFolders;
 
+  std::set<std::string> otherKinds;  // FIFOs, folders: names taken by no regular file
+
   bool fileExists(const std::string& path) const override { return existing.count(path) != 0; }
+  bool nameTaken(const std::string& path) const override {
+    return fileExists(path) || otherKinds.count(path) != 0;
+  }
   bool makeFolders(const std::string& folder) const override {
     madeFolders.push_back(folder);
     return true;

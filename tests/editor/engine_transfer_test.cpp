@@ -83,7 +83,8 @@ TEST_F(EngineTransfer, AChangeMadeElsewhereSinceTheReadIsKeptAndNamedOnce) {
             "Set Config stored your changes and kept these values, which were changed in the "
             "engine after they were read: MAXBUFSIZE (System Initialization Settings), SECONDS "
             "(System Formats Time Settings). Get Config shows them.");
-  EXPECT_TRUE(boxes.shown[0].information);
+  // Stored as asked: a report, not a failure.
+  EXPECT_EQ(boxes.shown[0].icon, editor_test::FakeMessageBoxes::Icon::Information);
   EXPECT_EQ(session.commits, 1);
 }
 

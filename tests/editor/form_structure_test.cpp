@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -170,7 +172,7 @@ TEST_F(FormStructure, WindowFrameBarsAndMenu) {
   }
 
   auto* status = Find<QStatusBar>("StatusBar1");
-  EXPECT_EQ(status->parentWidget(), form->centralWidget());
+  EXPECT_EQ(status->parentWidget(), Find("ClientArea"));
   EXPECT_EQ(status->geometry(), QRect(0, 455, 684, 19));
   EXPECT_TRUE(status->isSizeGripEnabled());
   EXPECT_EQ(status->currentMessage(), "");
@@ -197,6 +199,37 @@ TEST_F(FormStructure, BarsFollowTheClientAreaWhenResized) {
   EXPECT_EQ(Find("Panel1")->geometry(), QRect(0, 0, client.width(), 25));
   EXPECT_EQ(Find("StatusBar1")->geometry(), QRect(0, client.height() - 19, client.width(), 19));
   EXPECT_EQ(Find("Edit26")->geometry(), QRect(491, 432, 177, 21));
+}
+
+// A window held smaller than the designed client area (a large scale on a small screen)
+// scrolls to every box; at its designed size it shows no scroll bar.
+TEST_F(FormStructure, AWindowSmallerThanDesignedScrollsToEveryBox) {
+  form->show();
+  QApplication::processEvents();
+  auto* scroller = Find<QScrollArea>("ClientScroller");
+  EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(scroller->verticalScrollBar()->isVisible());
+
+  form->resize(400, 300);
+  QApplication::processEvents();
+  EXPECT_EQ(Find("ClientArea")->size(), QSize(684, 474));
+  EXPECT_TRUE(scroller->horizontalScrollBar()->isVisible());
+  EXPECT_TRUE(scroller->verticalScrollBar()->isVisible());
+  // Scrolled to either end, the boxes at that end show whole.
+  const auto shownWhole = [&](const char* name) {
+    QWidget* box = Find(name);
+    return scroller->viewport()->rect().contains(
+        QRect(box->mapTo(scroller->viewport(), QPoint(0, 0)), box->size()));
+  };
+  scroller->horizontalScrollBar()->setValue(scroller->horizontalScrollBar()->maximum());
+  scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
+  for (const char* name : {"Edit26", "cmbLZ", "Edit24"}) EXPECT_TRUE(shownWhole(name)) << name;
+  EXPECT_FALSE(shownWhole("Edit9"));
+  scroller->horizontalScrollBar()->setValue(0);
+  scroller->verticalScrollBar()->setValue(0);
+  for (const char* name : {"Edit9", "Edit10", "Edit1"}) EXPECT_TRUE(shownWhole(name)) << name;
+  EXPECT_FALSE(shownWhole("Edit26"));
+  form->hide();
 }
 
 TEST_F(FormStructure, TabVisitsTheTableGroupFirstAndSkipsTheVersionBox) {

@@ -270,9 +270,9 @@ TEST_F(RealSettingsFile, AWriteThatFailsPartWayWritesNothingOfTheSetAndNamesTheF
             QStringList{"ravelstone.INI"});
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].caption, "Ravelstone");
-  EXPECT_EQ(boxes.shown[0].text, ("Unable to write to " + QString::fromStdString(settingsPath) +
-                                  ": " + QString::fromLocal8Bit(std::strerror(EFBIG)) + ".")
-                                     .toStdString());
+  // The text the system always gives, the reason behind "Show Details".
+  EXPECT_EQ(boxes.shown[0].text, "Unable to write to " + settingsPath + ".");
+  EXPECT_EQ(boxes.shown[0].details, QString::fromLocal8Bit(std::strerror(EFBIG)).toStdString());
   EXPECT_FALSE(boxes.shown[0].cursorOverridden);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(Edit("Edit1")->text(), "v1");
@@ -295,9 +295,8 @@ TEST_F(RealSettingsFile, AFolderNameOutsideAsciiIsShownAsItsCharacters) {
   MakeRealForm();
   Click("btnWriteIni");
   ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].text, ("Unable to write to " + path + ": " +
-                                  QString::fromLocal8Bit(std::strerror(ENOENT)) + ".")
-                                     .toStdString());
+  EXPECT_EQ(boxes.shown[0].text, ("Unable to write to " + path + ".").toStdString());
+  EXPECT_EQ(boxes.shown[0].details, QString::fromLocal8Bit(std::strerror(ENOENT)).toStdString());
 }
 
 // Sets a variable of the environment for the length of a scope.
@@ -328,7 +327,9 @@ enum class Before {
   OldUserCopy,
   ClosedProgramFolder,
   FolderBesideProgram,
-  ReadOnlyBesideProgram
+  ReadOnlyBesideProgram,
+  FifoAtUserName,
+  FolderAtUserName,
 };
 
 struct TransferCase {
@@ -350,6 +351,11 @@ const TransferCase kTransferCases[] = {
     {"installed, folder beside program", ForTheMachine, Before::FolderBesideProgram, false, true,
      "MINE", "own"},
     {"installed, user copy deleted", ForTheMachine, Before::Nothing, true, true, "SITE", "machine"},
+    // What stands at the user's name is read as unusable, never passed over for the site's.
+    {"installed, FIFO at the user's name", ForTheMachine, Before::FifoAtUserName, false, false,
+     "ERROR", "own"},
+    {"installed, folder at the user's name", ForTheMachine, Before::FolderAtUserName, false, false,
+     "ERROR", "own"},
     {"relocatable, fresh", Relocatable, Before::Nothing, false, true, "MINE", "beside"},
     {"relocatable, old user copy", Relocatable, Before::OldUserCopy, false, true, "MINE", "beside"},
     {"relocatable, read-only file", Relocatable, Before::ReadOnlyBesideProgram, false, false, "OLD",
@@ -392,6 +398,13 @@ TEST_F(RealSettingsFile, TheFileReadIsTheFileLastWritten) {
         realProfile->writeEntries(beside, {{"Init", "LANGDRIVER", "OLD"}});
         ::chmod(beside.c_str(), 0444);
         break;
+      case Before::FifoAtUserName:
+        tree.mkpath("config/Ravelstone");
+        ASSERT_EQ(::mkfifo(own.c_str(), 0600), 0);
+        break;
+      case Before::FolderAtUserName:
+        tree.mkpath("config/Ravelstone/ravelstone.INI");
+        break;
     }
     const std::unique_ptr<platform::StandardPaths> realPaths = platform::makeStandardPaths();
     const std::unique_ptr<platform::FileSystem> realFiles = platform::makeFileSystem();
@@ -406,6 +419,12 @@ TEST_F(RealSettingsFile, TheFileReadIsTheFileLastWritten) {
     Click("btnWriteIni");
     const QString written = Find<QStatusBar>("StatusBar1")->currentMessage();
     EXPECT_EQ(boxes.shown.empty(), c.writeSucceeds);
+    if (!c.writeSucceeds && !boxes.shown.empty()) {
+      // The text is always the same; why the write failed is behind "Show Details".
+      const std::string target = c.installation == ForTheMachine ? own : beside;
+      EXPECT_EQ(boxes.shown[0].text, "Unable to write to " + target + ".");
+      EXPECT_FALSE(boxes.shown[0].details.empty());
+    }
     if (c.deleteUserCopyAfterWrite) QFile::remove(QString::fromStdString(own));
     Edit("Edit1")->setText("changed");
     Click("btnReadIni");
@@ -414,6 +433,9 @@ TEST_F(RealSettingsFile, TheFileReadIsTheFileLastWritten) {
                                  : std::string(c.fileRead) == "beside" ? beside
                                                                        : machine;
     EXPECT_EQ(Edit("Edit1")->text(), c.readBack);
+    if (std::string(c.readBack) == "ERROR") {
+      EXPECT_EQ(Edit("Edit15")->text(), "ERROR");
+    }
     EXPECT_EQ(Find<QStatusBar>("StatusBar1")->currentMessage().toStdString(),
               "Settings file: " + expected);
     if (!c.deleteUserCopyAfterWrite) {

@@ -57,7 +57,20 @@ TEST(EngineLinkWithLibraries, LibrariesThatCannotStartTheEngine) {
     EXPECT_FALSE(installed.link.libraryLoaded());
     EXPECT_EQ(installed.link.startCount(), 0);
   }
+  // The file loaded is named with what it lacks.
+  InstalledLink withoutEntryPoint(EngineFolder("without_entry_point"));
+  EXPECT_EQ(withoutEntryPoint.link.DbiInit(nullptr), 0x2A06);
+  EXPECT_EQ(withoutEntryPoint.link.failureCause(0x2A06),
+            EngineFolder("without_entry_point") + "DBE32.DLL does not export DbiInitFn");
   InstalledLink notALibrary(EngineFolder("not_a_library"));
+  // A library that starts but lacks the cursor functions: each call says which, naming it.
+  InstalledLink withoutCursors(EngineFolder("without_cursors"));
+  ASSERT_EQ(withoutCursors.link.DbiInit(nullptr), 0);
+  hDBICur cursor = nullptr;
+  EXPECT_EQ(withoutCursors.link.DbiOpenCfgInfoList(nullptr, 1, 0, "\\SYSTEM\\", &cursor), 0x274F);
+  EXPECT_EQ(withoutCursors.link.failureCause(0x274F),
+            EngineFolder("without_cursors") + "DBE32.DLL does not export DbiOpenCfgInfoList");
+  EXPECT_EQ(withoutCursors.link.DbiExit(), 0);
   EXPECT_EQ(notALibrary.link.DbiInit(nullptr), 0x2109);
   EXPECT_THAT(notALibrary.link.failureCause(0x2109),
               testing::HasSubstr(EngineFolder("not_a_library") + "DBE32.DLL: "));

@@ -207,10 +207,15 @@ TEST_F(EngineLinkTest, CursorFunctionsNeedALoadedLibraryThatHasThem) {
   const std::vector<DBIResult> notLoaded(5, 0x274F);
   EXPECT_EQ(callAll(), notLoaded);
 
+  // Nothing loaded: the program's own fault, told without a cause.
+  EXPECT_EQ(link.failureCause(0x274F), "");
+
   installInFolder({"DbiInitFn", "DbiExit"});
   ASSERT_EQ(link.DbiInit(nullptr), 0);
   EXPECT_EQ(callAll(), notLoaded);
   EXPECT_TRUE(script.cursorCalls.empty());
+  // A library without the function: the cause says so, for the last call made.
+  EXPECT_EQ(link.failureCause(0x274F), "the engine library does not export DbiCloseCursor");
   ASSERT_EQ(link.DbiExit(), 0);
 
   installInFolder();

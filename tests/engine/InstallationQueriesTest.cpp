@@ -2,7 +2,11 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+
+#include <stdlib.h>
 
 #include "ConfigAccess.h"
 #include "Exceptions.h"
@@ -121,6 +125,41 @@ TEST(InstallationQueries, SystemQueriesForwardToTheLookUps) {
     EXPECT_EQ(queries.dbeDllPath(), "/opt/dbe/Dbe32.dll");
     EXPECT_EQ(queries.dbeConfigFile(), "/var/lib/dbe/dbe.cfg");
   }
+}
+
+// Where DLLPATH names several folders, the version shown is read from the library the
+// engine link loads: the first absolute folder that holds it, whatever its letter case.
+TEST(InstallationQueries, SeveralFoldersGiveTheLibraryTheLinkLoads) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "ravelstone-dll-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path root(pattern);
+  std::filesystem::create_directories(root / "empty");
+  std::filesystem::create_directories(root / "second");
+  std::filesystem::create_directories(root / "third");
+  std::ofstream(root / "second" / "Dbe32.dll") << "library";
+  std::ofstream(root / "third" / "DBE32.DLL") << "library";
+  FakeRegistry registry;
+  FixedSystem system(0);
+  dbe::SystemInstallationQueries queries(registry, system);
+  const std::string empty = (root / "empty").string();
+  const std::string second = (root / "second").string();
+  const std::string third = (root / "third").string();
+  const struct {
+    std::string dllPath, shown;
+  } cases[] = {
+      {empty + ";" + second + ";" + third, second + "/Dbe32.dll"},
+      {"relative;" + third + ";", third + "/DBE32.DLL"},
+      // none holds it: the record's text as it stands
+      {empty + ";/nonexistent", empty + ";/nonexistentDbe32.dll"},
+      // one folder: the record's text, as before
+      {third + "/", third + "/Dbe32.dll"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dllPath);
+    registry.values["DLLPATH"] = String(c.dllPath);
+    EXPECT_EQ(queries.dbeDllPath(), c.shown);
+  }
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <locale.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "ElfImage.h"
@@ -132,6 +133,39 @@ TEST(LibraryLoader, StandardSearch) {
   // The standard search does not look in the current directory.
   CurrentDirectory inside(kFixtureDir);
   EXPECT_EQ(loader->loadFromStandardSearch("Versioned.so").failure, LoadFailure::NotFound);
+}
+
+// An empty or relative folder of LD_LIBRARY_PATH (what "X=/a:$X" gives with X unset) would
+// be the working folder: passed over, as DLLPATH's relative folders are. The loader reads
+// LD_LIBRARY_PATH when a process starts, so each case runs in a new process.
+TEST(LibraryLoader, StandardSearchPassesOverRelativeLibraryPathFolders) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string fixtureName = std::filesystem::path(kFixtureDir).filename().string();
+  CurrentDirectory inside(kFixtureDir);
+  for (const std::string& list :
+       {std::string("/usr/lib:"), std::string(":/usr/lib"), std::string("/usr/lib::/lib"),
+        std::string("."), "../" + fixtureName}) {
+    SCOPED_TRACE(list);
+    ::setenv("LD_LIBRARY_PATH", list.c_str(), 1);
+    EXPECT_EXIT(
+        {
+          auto result = makeSystemLibraryLoader()->loadFromStandardSearch("Versioned.so");
+          std::exit(result.failure == LoadFailure::NotFound &&
+                            result.detail.find("passed over") != std::string::npos
+                        ? 0
+                        : 1);
+        },
+        testing::ExitedWithCode(0), "");
+  }
+  // An absolute folder is searched as before.
+  ::setenv("LD_LIBRARY_PATH", ("/nonexistent:" + std::string(kFixtureDir)).c_str(), 1);
+  EXPECT_EXIT(
+      {
+        auto result = makeSystemLibraryLoader()->loadFromStandardSearch("Versioned.so");
+        std::exit(result.failure == LoadFailure::None ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+  ::unsetenv("LD_LIBRARY_PATH");
 }
 
 }  // namespace

@@ -605,3 +605,43 @@ TEST(RegistryFile, AChangedFileIsReadAgainEveryWayItChanges) {
   ASSERT_EQ(std::remove(file.c_str()), 0);
   EXPECT_FALSE(registry->openKey(kRoot, kBde));
 }
+
+namespace {
+
+// A value line the editor would not import is passed over, and the reading tells which
+// line of which file and why; lines it imports, or that are no value lines, are not told.
+TEST(RegistryFile, ALinePassedOverIsToldWithItsFileLineAndReason) {
+  TempDir dir;
+  const std::string file = dir.write("machine.reg",
+                                     "REGEDIT4\n"
+                                     "\n"
+                                     "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Database Engine]\n"
+                                     "\"DLLPATH\"=\"/usr/lib/ravelstone\n"
+                                     "\"CONFIGFILE01\"=\"/var/lib/ravelstone/DBE32.CFG\"\n"
+                                     "; a comment\n"
+                                     "\"HISTORYSIZE\"=dword:1234567890\n"
+                                     "\"BROKEN\n"
+                                     "\"NOEQUALS\" \"x\"\n"
+                                     "\"BYTES\"=hex:0g\n");
+  const auto registry = makeRegistryFile(file);
+  EXPECT_EQ(registry->passedOverLines(),
+            (std::vector<std::string>{
+                file + ":4: the data of \"DLLPATH\" has no closing quotation mark, or an escape "
+                       "other than \\\\ and \\\"; the line was passed over",
+                file + ":7: the data of \"HISTORYSIZE\" is not a dword of 1 to 8 hexadecimal "
+                       "digits; the line was passed over",
+                file + ":8: the value's name has no closing quotation mark; the line was "
+                       "passed over",
+                file + ":9: no \"=\" after the value's name; the line was passed over",
+                file + ":10: the data of \"BYTES\" has a list of bytes that is not pairs of "
+                       "hexadecimal digits; the line was passed over",
+            }));
+  // The value passed over reads as missing, the others as they stand.
+  auto key = registry->openKey(kRoot, kBde);
+  ASSERT_NE(key, nullptr);
+  EXPECT_FALSE(key->valueInfo("DLLPATH").has_value());
+  EXPECT_TRUE(key->valueInfo("CONFIGFILE01").has_value());
+  EXPECT_TRUE(makeRegistryFile(dir.write("sound.reg", kVersion4File))->passedOverLines().empty());
+}
+
+}  // namespace

@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: The Ravelstone developers
 // SPDX-License-Identifier: MIT
 /* A minimal engine library for the engine link's tests. Built in variants:
- * WITHOUT_ENTRY_POINT leaves out DbiInitFn; INIT_STATUS sets what DbiInitFn answers. */
+ * WITHOUT_ENTRY_POINT leaves out DbiInitFn; WITHOUT_CURSORS leaves out the cursor functions;
+ * INIT_STATUS sets what DbiInitFn answers. */
 #include "dbe32.h"
 
 #ifndef INIT_STATUS
@@ -17,6 +18,7 @@ DBIResult DbiInitFn(uint16_t iVer, pDBIEnv pEnv) {
 
 DBIResult DbiExit(void) { return DBIERR_NONE; }
 
+#ifndef WITHOUT_CURSORS
 DBIResult DbiOpenCfgInfoList(hDBICfg hCfg, int32_t eOpenMode, int32_t eConfigMode,
                              const char *pszCfgPath, hDBICur *phCur) {
   (void)hCfg, (void)eOpenMode, (void)eConfigMode, (void)pszCfgPath, (void)phCur;
@@ -42,3 +44,4 @@ DBIResult DbiCloseCursor(hDBICur *phCursor) {
   (void)phCursor;
   return DBIERR_INVALID_HANDLE;
 }
+#endif
