@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # SPDX-FileCopyrightText: The Ravelstone developers
 # SPDX-License-Identifier: MIT
 # What the measuring scripts share (sourced by bench/cli.sh and bench/measure_all.sh):

@@ -69,20 +69,6 @@ bool senderOf(sd_bus_message *request, uid_t &uid, pid_t &pid) {
   return known;
 }
 
-template <typename Work>
-DBIResult statusOf(Work &&work) {
-  try {
-    work();
-    return DBIERR_NONE;
-  } catch (const EngineFailure &failure) {
-    return failure.status();
-  } catch (const std::bad_alloc &) {
-    return DBIERR_NO_MEMORY;
-  } catch (...) {
-    return DBIERR_INTERNAL;
-  }
-}
-
 // The store this service keeps, when `asked` names it; throws EngineFailure otherwise
 // (DBIERR_SERVICE_UNREACHABLE for another store, which only its own tree's users write).
 std::string ownStore(const std::string &registryPath, const char *asked) {
@@ -109,17 +95,21 @@ int ConfigService::onApply(sd_bus_message *request, void *self, sd_bus_error *) 
       !fits(program, kLongestProgram + 1))
     return answer(request, DBIERR_INVALID_PARAM);
   std::string store;
-  if (const DBIResult status = statusOf([&] { store = ownStore(service.registryPath_, asked); }))
+  if (const DBIResult status = enginelib::statusOf([&] {
+        store = ownStore(service.registryPath_, asked);
+        return DBIResult{DBIERR_NONE};
+      }))
     return answer(request, status);
   uid_t uid = 0;
   pid_t pid = 0;
   if (!senderOf(request, uid, pid) || !mayChange(request, uid))
     return answer(request, DBIERR_STORE_READONLY);
   int64_t session = 0;
-  const DBIResult status = statusOf([&] {
+  const DBIResult status = enginelib::statusOf([&] {
     enginelib::StoreWriter writer(store);
     session = writer.apply(*changes, enginelib::authorNow(uid, pid, program),
                            enginelib::historyBound(service.registryPath_));
+    return DBIResult{DBIERR_NONE};
   });
   return answer(request, status, session);
 }
@@ -129,8 +119,10 @@ int ConfigService::onPublish(sd_bus_message *request, void *self, sd_bus_error *
   const char *asked = nullptr;
   if (sd_bus_message_read(request, "s", &asked) < 0)
     return sd_bus_reply_method_return(request, "q", DBIResult{DBIERR_INVALID_PARAM});
-  const DBIResult status = statusOf(
-      [&] { const enginelib::StoreWriter writer(ownStore(service.registryPath_, asked)); });
+  const DBIResult status = enginelib::statusOf([&] {
+    const enginelib::StoreWriter writer(ownStore(service.registryPath_, asked));
+    return DBIResult{DBIERR_NONE};
+  });
   return sd_bus_reply_method_return(request, "q", status);
 }
 

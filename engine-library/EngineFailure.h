@@ -4,6 +4,7 @@
 #pragma once
 
 #include <exception>
+#include <new>
 
 #include "dbe32.h"
 
@@ -18,5 +19,21 @@ class EngineFailure : public std::exception {
  private:
   DBIResult status_;
 };
+
+// The status `work` returns, or the one its failure carries: no exception ever leaves the
+// engine's functions or the service's answers.
+template <typename Work>
+DBIResult statusOf(Work &&work) noexcept {
+  try {
+    return work();
+  } catch (const EngineFailure &failure) {
+    return failure.status();
+  } catch (const std::bad_alloc &) {
+    return DBIERR_NO_MEMORY;
+  } catch (...) {
+    // Nothing else is expected to be thrown; the caller gets a failure that says so.
+    return DBIERR_INTERNAL;
+  }
+}
 
 }  // namespace enginelib

@@ -12,7 +12,6 @@
 
 namespace {
 
-using enginelib::EngineFailure;
 using enginelib::EngineInstance;
 
 std::mutex engineLock;
@@ -21,17 +20,7 @@ EngineInstance processEngine;
 template <typename Work>
 DBIResult guarded(Work &&work) {
   std::lock_guard hold(engineLock);
-  try {
-    return work(processEngine);
-  } catch (const EngineFailure &failure) {
-    return failure.status();
-  } catch (const std::bad_alloc &) {
-    return DBIERR_NO_MEMORY;
-  } catch (...) {
-    // Nothing else is expected to be thrown; the caller gets a failure that says so, on
-    // reading paths as on writing ones.
-    return DBIERR_INTERNAL;
-  }
+  return enginelib::statusOf([&] { return work(processEngine); });
 }
 
 }  // namespace

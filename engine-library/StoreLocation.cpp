@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "EngineFailure.h"
+#include "EnvironmentStrings.h"
 #include "FilePaths.h"
 #include "InstallationRecordNames.h"
 #include "Registry.h"
@@ -19,29 +20,6 @@ namespace {
 std::string textBeforeNul(const std::string &data) { return data.substr(0, data.find('\0')); }
 
 }  // namespace
-
-std::string expandEnvironmentStrings(const std::string &text) {
-  std::string expanded;
-  std::size_t from = 0;
-  while (from < text.size()) {
-    const auto open = text.find('%', from);
-    const auto close = open == std::string::npos ? open : text.find('%', open + 1);
-    if (close == std::string::npos) break;
-    const std::string name = text.substr(open + 1, close - open - 1);
-    const char *value = name.empty() ? nullptr : std::getenv(name.c_str());
-    if (value != nullptr) {
-      expanded += text.substr(from, open - from);
-      expanded += value;
-      from = close + 1;
-    } else {
-      // Left as it stands; the closing "%" may open the next name.
-      expanded += text.substr(from, close - from);
-      from = close;
-    }
-  }
-  if (from < text.size()) expanded += text.substr(from);
-  return expanded;
-}
 
 std::string storePathFromRegistry(const std::string &registryPath) {
   std::unique_ptr<platform::RegistryKey> key;
@@ -58,7 +36,7 @@ std::string storePathFromRegistry(const std::string &registryPath) {
   if (!data) throw EngineFailure(DBIERR_STORE_NO_REGISTRY);
   std::string path = textBeforeNul(*data);
   if (info->type == platform::RegType::ExpandString) {
-    path = expandEnvironmentStrings(path);
+    path = platform::ExpandEnvironmentStrings(path);
   } else if (info->type != platform::RegType::String) {
     throw EngineFailure(DBIERR_STORE_NO_REGISTRY);
   }

@@ -17,8 +17,4 @@ std::string machineRegistryPath();
 // missing, unreadable or not a string, or when the path is not absolute once expanded.
 std::string storePathFromRegistry(const std::string &registryPath);
 
-// Replaces each %NAME% whose variable is set by its value, as an expandable registry
-// string is read; other text, unknown names included, stays as it is.
-std::string expandEnvironmentStrings(const std::string &text);
-
 }  // namespace enginelib

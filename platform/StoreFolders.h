@@ -6,14 +6,12 @@
 
 #include <string>
 
+#include "EnvironmentStrings.h"
+
 namespace platform {
 
 // The folder, inside the store's folder, that holds the store's published read-only copy.
 inline constexpr const char* kPublishedFolderName = "published";
-
-// `text` with each %NAME% replaced by the environment variable's value; a reference to a
-// variable that is not set is left as it stands, as the engine leaves it.
-std::string ExpandEnvironmentStrings(const std::string& text);
 
 // The absolute path `path` leads to, every symbolic link followed (the last name's too,
 // even one leading nowhere yet); a name that does not exist yet is kept under its
