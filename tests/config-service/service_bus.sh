@@ -15,7 +15,7 @@ chmod 755 "$work"
 bus_pid=
 cleanup() {
   [[ -n $bus_pid ]] && kill "$bus_pid" 2>/dev/null || true
-  [[ -n ${KEEP:-} ]] || rm -rf "$work"
+  rm -rf "$work"
 }
 trap cleanup EXIT
 fail() {
