@@ -25,6 +25,7 @@
 #include "dbe32_functions.h"
 #include "floor_lookup.h"
 #include "floor_pages.h"
+#include "median.h"
 
 enum { kCyclePhases = 5, kFloorPhases = 4, kMaxRounds = 101 };
 
@@ -32,16 +33,6 @@ static double now_us(void) {
   struct timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return (double)t.tv_sec * 1e6 + (double)t.tv_nsec / 1e3;
-}
-
-static int by_value(const void *a, const void *b) {
-  const double x = *(const double *)a, y = *(const double *)b;
-  return (x > y) - (x < y);
-}
-
-static double median(double *values, int count) {
-  qsort(values, (size_t)count, sizeof *values, by_value);
-  return count % 2 ? values[count / 2] : (values[count / 2 - 1] + values[count / 2]) / 2;
 }
 
 /* One batch of cycles; adds each phase's mean to `phases`. 0 when a call failed. */

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 
 #include "ConfigService.h"
 #include "ServiceProtocol.h"
@@ -16,21 +15,6 @@
 namespace {
 
 constexpr std::uint64_t kIdleMicroseconds = 20ull * 1000 * 1000;
-
-// The bus that started this service: the system bus in an install, the bus that
-// activated it wherever it says so.
-int connect(sd_bus **bus) {
-  const char *starter = std::getenv("DBUS_STARTER_ADDRESS");
-  if (starter == nullptr) return sd_bus_open_system(bus);
-  int rc = sd_bus_new(bus);
-  if (rc < 0) return rc;
-  if ((rc = sd_bus_set_address(*bus, starter)) < 0 || (rc = sd_bus_set_bus_client(*bus, 1)) < 0 ||
-      (rc = sd_bus_start(*bus)) < 0) {
-    *bus = sd_bus_unref(*bus);
-    return rc;
-  }
-  return 0;
-}
 
 struct BusCloser {
   sd_bus *bus = nullptr;
@@ -59,7 +43,8 @@ int main(int argc, char **) {
   }
   configservice::ConfigService service(enginelib::machineRegistryPath());
   BusCloser connection;
-  if (connect(&connection.bus) < 0) {
+  // The bus that started the service (the system bus in an install), as sd-bus finds it.
+  if (sd_bus_open(&connection.bus) < 0) {
     std::fputs("ravelstone-store: cannot connect to the system bus\n", stderr);
     return 1;
   }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "ChangeRouting.h"
 #include "EngineFailure.h"
@@ -76,25 +77,34 @@ auto ConfigStore::reading(Read &&read) {
   return result;
 }
 
+namespace {
+
+// The published copy's status when readers may read it as it is; nothing when it is missing,
+// behind a store that is gone, or (for the store's own writer) not the writer's own.
+std::optional<struct stat> usableCopy(const std::string &path) {
+  try {
+    const auto published = checkPublishedCopy(path);
+    return published && storeExists(path) ? published : std::nullopt;
+  } catch (const EngineFailure &) {
+    if (!ownsStoreFolder(path)) throw;
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
 Connection ConfigStore::openCopy(const std::string &path, ino_t &copy) {
   // A copy left behind a store that is gone (an administrator went back to the defaults)
   // is made again first, and so is a copy the writer does not own, by the writer.
-  bool usable = false;
-  try {
-    usable = checkPublishedCopy(path) && storeExists(path);
-  } catch (const EngineFailure &) {
-    if (!ownsStoreFolder(path)) throw;
-  }
-  if (!usable) {
+  std::optional<struct stat> published = usableCopy(path);
+  if (!published) {
     providePublishedCopy(path);
-    if (!checkPublishedCopy(path)) throw EngineFailure(DBIERR_STORE_UNREADABLE);
+    published = checkPublishedCopy(path);
+    if (!published) throw EngineFailure(DBIERR_STORE_UNREADABLE);
   }
-  struct stat before {};
-  if (::lstat(publishedCopy(path).c_str(), &before) != 0)
-    throw EngineFailure(DBIERR_STORE_UNREADABLE);
   // Read without any lock, so that nothing a reader does holds up the store's writer.
   Connection db = openConnection(publishedCopy(path), OpenAs::PublishedCopy);
-  copy = before.st_ino;
+  copy = published->st_ino;
   return db;
 }
 

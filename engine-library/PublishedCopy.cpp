@@ -133,23 +133,23 @@ std::string publishedCopy(const std::string &storePath) {
   return publishedFolder(storePath) + "/" + storeName(storePath);
 }
 
-bool checkPublishedCopy(const std::string &storePath) {
+std::optional<struct stat> checkPublishedCopy(const std::string &storePath) {
   const struct stat folder = storeFolderStatus(storePath);
   struct stat copyFolder {};
   if (::lstat(publishedFolder(storePath).c_str(), &copyFolder) != 0) {
-    if (errno == ENOENT) return false;
+    if (errno == ENOENT) return std::nullopt;
     throw EngineFailure(DBIERR_STORE_UNREADABLE);
   }
   if (!S_ISDIR(copyFolder.st_mode) || !ownedByAlone(copyFolder, folder.st_uid))
     throw EngineFailure(DBIERR_STORE_FOREIGN_FILE);
   struct stat copy {};
   if (::lstat(publishedCopy(storePath).c_str(), &copy) != 0) {
-    if (errno == ENOENT) return false;
+    if (errno == ENOENT) return std::nullopt;
     throw EngineFailure(DBIERR_STORE_UNREADABLE);
   }
   if (!S_ISREG(copy.st_mode) || copy.st_nlink != 1 || !ownedByAlone(copy, folder.st_uid))
     throw EngineFailure(DBIERR_STORE_FOREIGN_FILE);
-  return true;
+  return copy;
 }
 
 void providePublishedFolder(const std::string &storePath, const struct stat &folder) {

@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
 
 namespace enginelib {
@@ -22,10 +23,10 @@ namespace enginelib {
 std::string publishedFolder(const std::string &storePath);
 std::string publishedCopy(const std::string &storePath);
 
-// For readers: whether the copy is there; throws EngineFailure(STORE_FOREIGN_FILE) unless
-// its folder and the copy are the store folder owner's, which nobody else may write, and the
-// copy is a regular file with one name.
-bool checkPublishedCopy(const std::string &storePath);
+// For readers: the copy's status, nothing when it is not there; throws
+// EngineFailure(STORE_FOREIGN_FILE) unless its folder and the copy are the store folder
+// owner's, which nobody else may write, and the copy is a regular file with one name.
+std::optional<struct stat> checkPublishedCopy(const std::string &storePath);
 
 // Makes the published folder when missing, and gives it to the folder's owner, mode 0755.
 // Run by the store's writer only.
