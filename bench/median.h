@@ -1,5 +1,5 @@
-/* SPDX-FileCopyrightText: The Ravelstone developers */
-/* SPDX-License-Identifier: MIT */
+// SPDX-FileCopyrightText: The Ravelstone developers
+// SPDX-License-Identifier: MIT
 /* The median of a set of timings, as the C timers report them. */
 #ifndef RAVELSTONE_BENCH_MEDIAN_H
 #define RAVELSTONE_BENCH_MEDIAN_H
